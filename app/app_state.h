@@ -1,0 +1,61 @@
+// The one program-wide state record, its constants, and the shell's
+// operations that every other part calls.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "platform/types.h"
+
+enum EffectMode : std::int8_t {
+  None = 0,
+  AquaContur = 2,
+  NoS3D = 3,
+  OnePixVScan = 6,
+  DynamicVScan = 7,
+  VScanLine = 11,
+};
+
+enum MenuId : int {
+  MenuLoadSourcePic = 1,
+  MenuAquaContur = 2,
+  MenuNoS3D = 3,
+  MenuOnePixVScan = 6,
+  MenuDynamicVScan = 7,
+  MenuShiftDown = 8,
+  MenuShiftUp = 9,
+  MenuSaveSystemStatus = 10,
+  MenuVScanLine = 11,
+};
+
+constexpr int MenuEvent = 13101;
+constexpr int CloseEvent = 16;
+
+constexpr int kVirtualKeyNumpadPlus = 107;
+constexpr int kVirtualKeyNumpadMinus = 109;
+constexpr int kInitialColumnCount = 1025;
+
+struct AppState {
+  Window mainWindow = 0;
+  std::int32_t screenOpened = 0;
+  std::int32_t lastEvent = 0;
+  std::int8_t effectMode = None;
+  std::int32_t shiftA = 0;
+  std::int32_t shiftB = 0;
+  float windowX = 0.0f, windowY = 0.0f;
+  float viewWidth = 0.0f, viewHeight = 0.0f;
+  float pictureWidth = 0.0f, pictureHeight = 0.0f;
+  float widthRatio = 0.0f, heightRatio = 0.0f;
+  std::string picturePath;
+  Sprite pictureSprite = 0;
+  Quad pictureQuad = 0;
+  Sprite rasterSprite = 0;
+  Quad rasterQuad = 0;
+  std::vector<Sprite> columnSprites;
+  std::vector<Quad> columnQuads;
+};
+
+extern AppState app;
+
+// nearest(v): the nearest integer, halves to the even neighbour. Values out
+// of the 32-bit range saturate instead of invoking undefined behaviour.
+std::int32_t nearest(float v);

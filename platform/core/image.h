@@ -1,0 +1,31 @@
+// Decoded pictures, before they become sprites. Shared by the decoders and
+// loadSprite; not part of the seam.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "platform/types.h"
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<Pixel> pixels;  // XRGB, opaque, row stride = width
+};
+
+// Pictures larger than this are refused before anything is allocated:
+// 16384 pixels a side and 128 MiB of 32-bit pixels (33554432 pixels).
+constexpr std::uint64_t kMaxPictureSide = 16384;
+constexpr std::uint64_t kMaxPicturePixels = (128ull << 20) / 4;
+bool pictureSizeAllowed(std::uint64_t width, std::uint64_t height);
+
+enum class DecodeResult {
+  Refused,  // not this format, unreadable header, or over the limit
+  Decoded,  // a picture (possibly partial: damaged data further on)
+};
+
+// Each decoder takes the whole file in memory. On Refused, `why` says why.
+DecodeResult decodeBmp(const std::uint8_t* data, std::size_t size, Image& out, std::string& why);
+DecodeResult decodeJpeg(const std::uint8_t* data, std::size_t size, Image& out, std::string& why);
+DecodeResult decodeTiff(const std::uint8_t* data, std::size_t size, Image& out, std::string& why);
+DecodeResult decodePng(const std::uint8_t* data, std::size_t size, Image& out, std::string& why);

@@ -1,0 +1,26 @@
+// Time and random numbers. The clock is injectable so tests never wait.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+struct Clock {
+  std::function<std::int64_t()> now;            // counter ticks
+  std::function<void(std::int64_t)> sleepTicks; // sleep about this many ticks
+  std::int64_t frequency = 0;                   // ticks per second
+};
+
+void setClock(Clock clock);
+void useSystemClock();
+std::int64_t clockNow();
+std::int64_t clockFrequency();
+std::uint32_t millisecondTick();
+
+// The frame-rate wait of flipScreen: returns once more than frequency/61
+// whole ticks have passed since the previous call's wait ended.
+void paceFrame();
+// Forgets the previous flip (a new screen).
+void resetPacing();
+
+// Uniform over 0..max inclusive; seeded from millisecondTick() at first use.
+int randomInt(int max);
+void seedRandom(std::uint32_t seed);
