@@ -8,7 +8,8 @@
 #include <vector>
 #include "platform/types.h"
 
-enum class HandleKind : std::uint32_t { Sprite = 1, Quad = 2, Window = 3, File = 4 };
+// Two bits of tag, so a handle of one kind never names an object of another.
+enum class HandleKind : std::uint32_t { Sprite = 0, Quad = 1, Window = 2, File = 3 };
 
 template <typename T>
 class HandleTable {
