@@ -1,0 +1,93 @@
+// Control of the scripted window system, for tests and tools. Everything the
+// program does through the window, menu, event, requester, desktop and mouse
+// operations is recorded here, and every answer it gets is scripted here.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+#include "platform/types.h"
+
+namespace headless {
+
+struct Config {
+  int desktopWidth = 1920;
+  int desktopHeight = 1080;
+  int menuBarHeight = 0;
+  // Frames kept in frames(); older ones are dropped first. 0 keeps none.
+  std::size_t maxFrames = 64;
+  // What pollWindowEvent gives once the script is used up (16 = close).
+  int eventWhenScriptEmpty = 16;
+  // Messages are also written to standard error, one line per box.
+  bool echoMessages = false;
+};
+
+// Forgets every window, script, record and fault; the platform objects of the
+// core (sprites, quads, files) are not touched. Call before each run.
+void reset(const Config& config = Config{});
+const Config& config();
+
+// The event script, consumed one entry per pollWindowEvent.
+void queueMenu(int menuId);   // gives MenuEvent; eventMenuId() then gives menuId
+void queueClose();            // gives CloseEvent
+void queueEvent(int code);    // any other event code
+// Runs the action when polled, then gives 0: lets a test look at or change
+// things between two loop iterations.
+void queueAction(std::function<void()> action);
+
+// Scripted answers of openFileRequester, consumed in order; when none is
+// left the requester is cancelled (gives empty text).
+void queueRequesterAnswer(const std::string& path);
+struct RequesterCall {
+  std::string title, defaultFile, patterns;
+  int position = 0;
+};
+const std::vector<RequesterCall>& requesterCalls();
+
+struct MessageCall {
+  std::string title, text;
+  int flags = 0;
+};
+const std::vector<MessageCall>& messages();
+
+// A presented frame as the window showed it: the back buffer clipped to the
+// client area below the menu bar.
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<Pixel> pixels;  // XRGB, row stride = width
+  Pixel at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+const std::vector<Frame>& frames();
+// Every frame ever presented since reset, including those dropped from frames().
+std::uint64_t frameCount();
+
+struct MenuEntry {
+  std::string title;                            // the drop-down menu's title
+  std::vector<std::pair<int, std::string>> items;  // (MenuId, text)
+};
+struct Shortcut {
+  int virtualKey = 0, menuId = 0;
+};
+struct WindowState {
+  bool open = false;
+  int x = 0, y = 0, width = 0, height = 0;  // width x height includes the menu bar
+  std::string title;
+  bool hasMenu = false;
+  std::vector<MenuEntry> menus;
+  std::vector<Shortcut> shortcuts;
+};
+// The state of a window by handle (closed windows keep their last state).
+WindowState window(Window handle);
+// The main window: the first one opened since reset (a closed default when none).
+WindowState mainWindowState();
+
+// Calls made to operations whose result is not looked at, in order, by name
+// (e.g. "initSpriteSystem", "examineMouse", "closeWindow") for order checks.
+const std::vector<std::string>& callLog();
+
+// Exit code of the last platformEndProcess, when the exit hook stopped it.
+// With the hook set, platformEndProcess calls it instead of ending the
+// process; the hook must not return (a test exits the child process in it).
+void setExitHook(std::function<void(int)> hook);
+
+}  // namespace headless
