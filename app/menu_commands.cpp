@@ -1,0 +1,87 @@
+// handleMenuCommand: each menu item and keypad key runs to its end here,
+// between two iterations of the main loop.
+#include "app/menu_commands.h"
+
+#include <cstdint>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/settings.h"
+#include "picture/columns.h"
+#include "picture/source_picture.h"
+#include "platform/screen.h"
+#include "platform/windowing.h"
+
+const char* const kPictureFilePatterns =
+    "IMAGEFILES (*)|*.*|(*.TIFF)|*.tiff|(*.JPG)|*.jpg|(*.JPEG)|*.jpeg|(*.png)|*.png|(*.BMP)|*.bmp";
+
+namespace {
+
+// Both shifts move together and wrap modulo 2^32.
+void moveShifts(std::int32_t step) {
+  app.shiftA = static_cast<std::int32_t>(static_cast<std::uint32_t>(app.shiftA) + static_cast<std::uint32_t>(step));
+  app.shiftB = static_cast<std::int32_t>(static_cast<std::uint32_t>(app.shiftB) + static_cast<std::uint32_t>(step));
+}
+
+// An effect reloads the picture from its file every time, so the user sees
+// it plain once before the effect takes over.
+void selectEffect(EffectMode mode) {
+  app.effectMode = mode;
+  loadSourcePicture(app.picturePath);
+  presentPicture();
+  rezoomPicture();
+  sliceColumns();
+}
+
+void loadSourcePic() {
+  const std::string path = openFileRequester("LOAD SOURCE-PICTURE", app.picturePath, kPictureFilePatterns, 0);
+  if (!path.empty() && path[0] != '\0') {
+    app.picturePath = path;
+    loadSourcePicture(app.picturePath);
+    presentPicture();
+    sliceColumns();
+    rezoomPicture();
+  }
+  readSettings();
+}
+
+}  // namespace
+
+void handleMenuCommand(int event) {
+  if (event != MenuEvent) return;
+  switch (eventMenuId()) {
+    case MenuShiftDown:
+      moveShifts(-1);
+      break;
+    case MenuShiftUp:
+      moveShifts(1);
+      break;
+    case MenuSaveSystemStatus:
+      saveSettings();
+      break;
+    case MenuLoadSourcePic:
+      loadSourcePic();
+      break;
+    case MenuAquaContur:
+      selectEffect(AquaContur);
+      break;
+    case MenuNoS3D:
+      selectEffect(NoS3D);
+      break;
+    case MenuOnePixVScan:
+      selectEffect(OnePixVScan);
+      break;
+    case MenuDynamicVScan:
+      selectEffect(DynamicVScan);
+      break;
+    case MenuVScanLine:
+      selectEffect(VScanLine);
+      // VScanLine builds on black, not on the presented picture.
+      beginQuads();
+      clearScreen(kBlack);
+      endQuads();
+      break;
+    default:
+      break;
+  }
+}

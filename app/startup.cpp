@@ -1,0 +1,132 @@
+// Start-up, the main loop and the normal shutdown.
+#include <string>
+
+#include "app/app_state.h"
+#include "app/menu_commands.h"
+#include "app/settings.h"
+#include "app/shell.h"
+#include "picture/columns.h"
+#include "picture/source_picture.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+#include "platform/sprites.h"
+#include "platform/windowing.h"
+#include "render/effects.h"
+
+namespace {
+bool pathsOverridden = false;
+std::string overriddenDemonstration, overriddenRaster;
+
+std::string testgfxPath(const std::string& name) {
+  // The directory text already ends in a separator; the doubled one that
+  // follows is harmless to the file system and shown as formed.
+  return currentDirectory() + kPathSeparator + "TESTGFX" + kPathSeparator + name;
+}
+}  // namespace
+
+std::string demonstrationPicturePath() {
+  return pathsOverridden ? overriddenDemonstration : testgfxPath("XXXDEMO.png");
+}
+
+std::string rasterPicturePath() {
+  return pathsOverridden ? overriddenRaster : testgfxPath("raster.png");
+}
+
+void overridePicturePaths(const std::string& demonstration, const std::string& raster) {
+  pathsOverridden = true;
+  overriddenDemonstration = demonstration;
+  overriddenRaster = raster;
+}
+
+void clearPicturePathOverride() {
+  pathsOverridden = false;
+}
+
+void initSystems() {
+  initSpriteSystem();
+  if (initQuadSystem() == 0) fatalError("Can not init 3DGFXSYSTEM");
+  if (initMouse() == 0) fatalError("Can not init Mouse!");
+  examineMouse();
+}
+
+void openMainWindow() {
+  const int x = nearest(app.windowX), y = nearest(app.windowY);
+  const int width = nearest(app.viewWidth), height = nearest(app.viewHeight);
+
+  app.mainWindow = openWindow(x, y, width, height, "S3D-SourceWindow");
+  if (app.mainWindow == 0) fatalError("Can not open source window");
+
+  if (createMenu(windowHandle(app.mainWindow)) == 0) {
+    showInfo("Can not create menu\nwill show demo pic");
+  } else {
+    menuTitle("Project");
+    menuItem(MenuLoadSourcePic, "Load Source Pic");
+    menuItem(MenuSaveSystemStatus, "Save System Status");
+    menuTitle("PictureEffect");
+    menuItem(MenuNoS3D, "No S3D");
+    menuItem(MenuAquaContur, "S3D Aqua-Contur");
+    menuItem(MenuDynamicVScan, "S3D Dynamic VSCAN (use +/-)");
+    menuItem(MenuOnePixVScan, "S3D 1 PIX VScan");
+    menuItem(MenuVScanLine, "S3D VScanLine (use +/-)");
+  }
+
+  // The keypad keys work with or without a menu bar.
+  addKeyboardShortcut(app.mainWindow, kVirtualKeyNumpadPlus, MenuShiftUp);
+  addKeyboardShortcut(app.mainWindow, kVirtualKeyNumpadMinus, MenuShiftDown);
+
+  app.screenOpened = openScreenInWindow(windowHandle(app.mainWindow), x, y, width, height, 0, 0, 0);
+  if (app.screenOpened == 0) fatalError("Can not open source screen");
+}
+
+void startUp() {
+  app = AppState{};
+  platformStartup();
+  app.columnSprites.assign(kInitialColumnCount, 0);
+  app.columnQuads.assign(kInitialColumnCount, 0);
+  initSystems();
+  registerDecoders();
+
+  app.pictureWidth = 1.0f;
+  app.pictureHeight = 1.0f;
+  app.picturePath.clear();
+  app.pictureQuad = app.pictureSprite = 0;
+  app.shiftA = app.shiftB = 0;
+  app.screenOpened = app.lastEvent = 0;
+  app.windowX = app.windowY = 0.0f;
+  app.viewHeight = 1024.0f;
+  app.viewWidth = 1280.0f;
+  app.mainWindow = 0;
+
+  openMainWindow();
+
+  const std::string path = demonstrationPicturePath();
+  loadSourcePicture(path);
+  app.picturePath = path;
+  presentPicture();
+  sliceColumns();
+  loadRaster();
+  readSettings();
+}
+
+void runMainLoop() {
+  for (;;) {
+    renderEffect(app.effectMode);
+    app.lastEvent = pollWindowEvent();
+    if (app.lastEvent != 0) handleMenuCommand(app.lastEvent);
+    if (app.lastEvent == CloseEvent) break;
+  }
+}
+
+void shutDown() {
+  closeWindow(app.mainWindow);
+  app.mainWindow = 0;
+  releaseAll();
+}
+
+int runProgram() {
+  startUp();
+  runMainLoop();
+  shutDown();
+  return 0;
+}

@@ -1,0 +1,8 @@
+// Cutting the presented frame into column strips, one pixel wide each.
+#pragma once
+#include <string>
+
+void sliceColumns();
+void rezoomPicture();
+// The window title after slicing: "S3D - <file name> - W x H".
+std::string pictureWindowTitle(int width, int height);

@@ -1,0 +1,86 @@
+// The source and raster pictures: load, fit, present.
+#include "picture/source_picture.h"
+
+#include "app/app_state.h"
+#include "app/shell.h"
+#include "platform/desktop.h"
+#include "platform/screen.h"
+#include "platform/sprites.h"
+#include "platform/windowing.h"
+
+namespace {
+constexpr int kKeepPosition = -65535;
+constexpr int kSourceSpriteMode = 5;
+constexpr int kRasterSpriteMode = 4;
+}  // namespace
+
+void registerDecoders() {
+  enableJpegDecoder();
+  enableTiffDecoder();
+  enablePngDecoder();
+}
+
+void loadSourcePicture(const std::string& path) {
+  if (isQuad(app.pictureQuad)) freeQuad(app.pictureQuad);
+  if (isSprite(app.pictureSprite)) freeSprite(app.pictureSprite);
+  app.pictureQuad = 0;
+  app.pictureSprite = 0;
+
+  app.pictureSprite = loadSprite(path, kSourceSpriteMode);
+  if (app.pictureSprite != 0) {
+    app.pictureQuad = createQuad(app.pictureSprite);
+    app.pictureWidth = static_cast<float>(spriteWidth(app.pictureSprite));
+    app.pictureHeight = static_cast<float>(spriteHeight(app.pictureSprite));
+  } else {
+    showInfo("Can not find:\n" + path + "\nProgram will continue");
+  }
+
+  // Shrink once: a picture still too large afterwards stays so. The test
+  // also runs on the sizes kept after a failed load.
+  if (app.pictureWidth > kFitWidth || app.pictureHeight > kFitHeight) {
+    app.pictureWidth = app.pictureWidth * kShrinkFactor;
+    app.pictureHeight = app.pictureHeight * kShrinkFactor;
+  }
+
+  zoomQuad(app.pictureQuad, nearest(app.pictureWidth), nearest(app.pictureHeight));
+  // Zoomed before the fallback below, so it keeps the fitted height.
+  zoomQuad(app.rasterQuad, 1, nearest(app.pictureHeight));
+
+  if (app.pictureQuad == 0) {
+    showInfo("Can not create gfx");
+    examineDesktops();
+    app.pictureWidth = static_cast<float>(desktopWidth(0)) * kFallbackFactor;
+    app.pictureHeight = static_cast<float>(desktopHeight(0)) * kFallbackFactor;
+  } else {
+    resizeWindow(app.mainWindow, kKeepPosition, kKeepPosition, nearest(app.pictureWidth),
+                 nearest(app.pictureHeight));
+  }
+}
+
+void loadRaster() {
+  const std::string path = rasterPicturePath();
+  if (isQuad(app.rasterQuad)) freeQuad(app.rasterQuad);
+  if (isSprite(app.rasterSprite)) freeSprite(app.rasterSprite);
+  app.rasterQuad = 0;
+  app.rasterSprite = 0;
+
+  app.rasterSprite = loadSprite(path, kRasterSpriteMode);
+  setSpriteColourKey(app.rasterSprite, kMagenta);
+  if (app.rasterSprite != 0) app.rasterQuad = createQuad(app.rasterSprite);
+}
+
+void drawPicture() {
+  if (app.pictureQuad != 0) drawQuad(app.pictureQuad, 0, 0, 255);
+}
+
+void presentPicture() {
+  beginQuads();
+  // Cleared by way of the effects buffer; without one the clear goes
+  // straight to the back buffer, with the same result.
+  beginFxBuffer();
+  clearScreen(kBlack);
+  endFxBuffer();
+  drawPicture();
+  endQuads();
+  flipScreen(1);
+}

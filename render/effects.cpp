@@ -1,0 +1,138 @@
+// renderEffect and its eight half-frame routines. Each half-frame is one
+// scene and one flip; three effects build on what the previous half-frame
+// left in the back buffer.
+#include "render/effects.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "app/app_state.h"
+#include "picture/source_picture.h"
+#include "platform/screen.h"
+#include "platform/timing.h"
+
+namespace {
+
+constexpr int kOpaque = 255;
+// Blend codes: source alpha, one minus source alpha, zero, both source alpha.
+constexpr int kSrcAlpha = 5, kInvSrcAlpha = 6, kZero = 1, kBothSrcAlpha = 12;
+
+// Re-read at every step: the column bound follows viewWidth, halves to even.
+std::int32_t columnBound() {
+  return nearest(app.viewWidth);
+}
+
+Quad stripAt(std::int32_t x) {
+  // The arrays always reach the bound; an entry past them counts as none.
+  const auto i = static_cast<std::size_t>(x);
+  return i < app.columnQuads.size() ? app.columnQuads[i] : 0;
+}
+
+// Positions are worked out in 64 bits: a shift of -2^31 or 2^31 - 1 puts a
+// one-pixel quad far outside the buffer, where clamping keeps it outside.
+int position(std::int64_t x) {
+  if (x < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  if (x > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  return static_cast<int>(x);
+}
+
+void draw(Quad quad, std::int64_t x) {
+  drawQuad(quad, position(x), 0, kOpaque);
+}
+
+// Runs body(x) for x = first, first + 2, ... while x <= the column bound;
+// with skipEmpty, columns without a strip are left out whole.
+template <typename Body>
+void forColumns(std::int32_t first, bool skipEmpty, Body body) {
+  for (std::int64_t x = first; x <= columnBound(); x += 2) {
+    const Quad strip = stripAt(static_cast<std::int32_t>(x));
+    if (skipEmpty && strip == 0) continue;
+    body(x, strip);
+  }
+}
+
+void halfFrame(void (*routine)()) {
+  beginQuads();
+  routine();
+  endQuads();
+  flipScreen(1);
+}
+
+}  // namespace
+
+void drawAquaConturEven() {
+  setQuadBlending(kBothSrcAlpha, kZero);
+  forColumns(0, true, [](std::int64_t x, Quad strip) { draw(strip, x + randomInt(1)); });
+}
+
+void drawAquaConturOdd() {
+  setQuadBlending(kSrcAlpha, kInvSrcAlpha);
+  forColumns(1, true, [](std::int64_t x, Quad strip) { draw(strip, x - randomInt(1)); });
+}
+
+void drawOnePixVScanEven() {
+  forColumns(0, true, [](std::int64_t x, Quad strip) {
+    draw(strip, x);
+    draw(app.rasterQuad, x + 1);
+  });
+}
+
+void drawOnePixVScanOdd() {
+  forColumns(1, true, [](std::int64_t x, Quad strip) {
+    draw(strip, x);
+    draw(app.rasterQuad, x - 1);
+  });
+}
+
+void drawDynamicVScanEven() {
+  forColumns(0, true, [](std::int64_t x, Quad strip) {
+    draw(strip, x - app.shiftB);
+    draw(app.rasterQuad, x + 3 - app.shiftB);
+  });
+}
+
+void drawDynamicVScanOdd() {
+  forColumns(1, true, [](std::int64_t x, Quad strip) {
+    draw(strip, x + app.shiftA);
+    draw(app.rasterQuad, x + 1 + app.shiftA);
+  });
+}
+
+void drawVScanLineEven() {
+  forColumns(0, false, [](std::int64_t x, Quad) { draw(app.rasterQuad, x - app.shiftA); });
+}
+
+void drawVScanLineOdd() {
+  forColumns(1, false, [](std::int64_t x, Quad) { draw(app.rasterQuad, x + app.shiftA); });
+}
+
+void renderEffect(std::int8_t mode) {
+  if (mode == AquaContur) {
+    halfFrame(drawAquaConturEven);
+    halfFrame(drawAquaConturOdd);
+  } else if (mode == NoS3D) {
+    // The plain picture stays as presented.
+  } else if (mode == OnePixVScan) {
+    halfFrame([] {
+      setQuadBlending(kSrcAlpha, kInvSrcAlpha);
+      clearScreen(kBlack);
+      drawOnePixVScanEven();
+    });
+    halfFrame([] {
+      clearScreen(kBlack);
+      drawOnePixVScanOdd();
+    });
+  } else if (mode == DynamicVScan) {
+    halfFrame(drawDynamicVScanEven);
+    halfFrame(drawDynamicVScanOdd);
+  } else if (mode == VScanLine) {
+    halfFrame([] {
+      drawPicture();
+      drawVScanLineEven();
+    });
+    halfFrame([] {
+      drawPicture();
+      drawVScanLineOdd();
+    });
+  }
+}

@@ -1,0 +1,14 @@
+// The stereo effects: two half-frames per call, even columns then odd.
+#pragma once
+#include <cstdint>
+
+void renderEffect(std::int8_t mode);
+
+void drawAquaConturEven();
+void drawAquaConturOdd();
+void drawOnePixVScanEven();
+void drawOnePixVScanOdd();
+void drawDynamicVScanEven();
+void drawDynamicVScanOdd();
+void drawVScanLineEven();
+void drawVScanLineOdd();

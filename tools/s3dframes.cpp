@@ -1,0 +1,168 @@
+// s3dframes: renders what s3dtool would show, flip by flip, into PNG files.
+// It runs the program's own start-up, menu command and effect renderer on
+// the scripted window system, so the pictures are exactly the program's.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/menu_commands.h"
+#include "app/shell.h"
+#include "platform/headless/headless.h"
+#include "platform/timing.h"
+#include "platform/windowing.h"
+#include "render/effects.h"
+#include "tools/png_writer.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: s3dframes PICTURE --effect NAME [--raster FILE] [--shift-a N] [--shift-b N] "
+    "[--seed N] [--calls K] [--desktop WxH] --out DIR  "
+    "(NAME: no-s3d, aqua-contur, one-pix-vscan, dynamic-vscan, vscan-line)";
+
+struct Options {
+  std::string picture, raster, out;
+  int menuId = 0;
+  std::int32_t shiftA = 0, shiftB = 0;
+  bool seeded = false;
+  std::uint32_t seed = 0;
+  long calls = 1;
+  int desktopWidth = 1920, desktopHeight = 1080;
+};
+
+bool parseLong(const char* text, long min, long max, long& out) {
+  if (!text || !*text) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+  out = static_cast<long>(v);
+  return true;
+}
+
+int effectMenuId(const std::string& name) {
+  if (name == "no-s3d") return MenuNoS3D;
+  if (name == "aqua-contur") return MenuAquaContur;
+  if (name == "one-pix-vscan") return MenuOnePixVScan;
+  if (name == "dynamic-vscan") return MenuDynamicVScan;
+  if (name == "vscan-line") return MenuVScanLine;
+  return 0;
+}
+
+bool parseDesktop(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  long w = 0, h = 0;
+  if (!parseLong(text.substr(0, x).c_str(), 1, 65535, w) || !parseLong(text.substr(x + 1).c_str(), 1, 65535, h))
+    return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
+bool parseArguments(int argc, char** argv, Options& o) {
+  bool haveOut = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    const char* value = hasValue ? argv[i + 1] : nullptr;
+    long n = 0;
+    if (arg == "--effect" && hasValue) {
+      o.menuId = effectMenuId(value);
+      if (o.menuId == 0) return false;
+    } else if (arg == "--raster" && hasValue) {
+      o.raster = value;
+    } else if (arg == "--out" && hasValue) {
+      o.out = value;
+      haveOut = true;
+    } else if ((arg == "--shift-a" || arg == "--shift-b") && hasValue) {
+      if (!parseLong(value, INT32_MIN, INT32_MAX, n)) return false;
+      (arg == "--shift-a" ? o.shiftA : o.shiftB) = static_cast<std::int32_t>(n);
+    } else if (arg == "--seed" && hasValue) {
+      if (!parseLong(value, 0, UINT32_MAX, n)) return false;
+      o.seeded = true;
+      o.seed = static_cast<std::uint32_t>(n);
+    } else if (arg == "--calls" && hasValue) {
+      if (!parseLong(value, 0, 100000, n)) return false;
+      o.calls = n;
+    } else if (arg == "--desktop" && hasValue) {
+      if (!parseDesktop(value, o.desktopWidth, o.desktopHeight)) return false;
+    } else if (!arg.empty() && arg[0] != '-' && o.picture.empty()) {
+      o.picture = arg;
+      continue;
+    } else {
+      return false;
+    }
+    ++i;  // the option's value
+  }
+  return !o.picture.empty() && o.menuId != 0 && haveOut && !o.out.empty();
+}
+
+std::string framePath(const std::string& dir, long index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%03ld.png", index);
+  return dir + "/" + name;
+}
+
+bool writeFrame(const headless::Frame& frame, const std::string& path) {
+  if (writePng(path, frame.width, frame.height, frame.pixels.data())) return true;
+  std::fprintf(stderr, "s3dframes: cannot write %s\n", path.c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parseArguments(argc, argv, o)) {
+    std::fprintf(stderr, "%s\n", kUsage);
+    return 2;
+  }
+  if (mkdir(o.out.c_str(), 0777) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "s3dframes: cannot make %s: %s\n", o.out.c_str(), std::strerror(errno));
+    return 1;
+  }
+
+  headless::Config config;
+  config.desktopWidth = o.desktopWidth;
+  config.desktopHeight = o.desktopHeight;
+  config.echoMessages = true;  // what s3dtool shows in a box goes to stderr
+  config.maxFrames = 2;        // written out after every call
+  headless::reset(config);
+  if (o.seeded) seedRandom(o.seed);
+  // Never wait for the display: the frames are written, not watched.
+  setClock(Clock{[] {
+                   static std::int64_t t = 0;
+                   return t += 1000000;
+                 },
+                 [](std::int64_t) {}, 1000000000});
+
+  overridePicturePaths(o.picture, o.raster);
+  startUp();
+  app.shiftA = o.shiftA;
+  app.shiftB = o.shiftB;
+
+  headless::queueMenu(o.menuId);
+  handleMenuCommand(pollWindowEvent());
+  bool ok = writeFrame(headless::frames().back(), o.out + "/present.png");
+
+  long index = 0;
+  for (long call = 0; call < o.calls && ok; ++call) {
+    const std::uint64_t before = headless::frameCount();
+    renderEffect(app.effectMode);
+    const std::uint64_t made = headless::frameCount() - before;
+    const auto& frames = headless::frames();
+    for (std::uint64_t k = 0; k < made && ok; ++k)
+      ok = writeFrame(frames[frames.size() - made + k], framePath(o.out, index++));
+  }
+
+  shutDown();
+  return ok ? 0 : 1;
+}
