@@ -13,6 +13,7 @@ namespace headless {
 struct Config {
   int desktopWidth = 1920;
   int desktopHeight = 1080;
+  // Height a menu bar takes from the top of a window that has one.
   int menuBarHeight = 0;
   // Frames kept in frames(); older ones are dropped first. 0 keeps none.
   std::size_t maxFrames = 64;
@@ -22,8 +23,9 @@ struct Config {
   bool echoMessages = false;
 };
 
-// Forgets every window, script, record and fault; the platform objects of the
-// core (sprites, quads, files) are not touched. Call before each run.
+// Forgets every window, script, record, fault and the exit hook; the
+// platform objects of the core (sprites, quads, files) are not touched.
+// Window handles of earlier runs stay invalid. Call before each run.
 void reset(const Config& config = Config{});
 const Config& config();
 
@@ -81,13 +83,17 @@ WindowState window(Window handle);
 // The main window: the first one opened since reset (a closed default when none).
 WindowState mainWindowState();
 
-// Calls made to operations whose result is not looked at, in order, by name
-// (e.g. "initSpriteSystem", "examineMouse", "closeWindow") for order checks.
+// Calls made to operations whose result is not looked at, in order, by name,
+// for order checks: closeWindow, closeAllWindows, resizeWindow,
+// setWindowTitle, menuTitle, menuItem, addKeyboardShortcut, messageBox,
+// examineMouse, releaseMouse, releaseKeyboard, examineDesktops,
+// releaseDesktopLibrary, backendDetachScreen, releasePlatformMemory,
+// platformEndProcess.
 const std::vector<std::string>& callLog();
 
-// Exit code of the last platformEndProcess, when the exit hook stopped it.
-// With the hook set, platformEndProcess calls it instead of ending the
-// process; the hook must not return (a test exits the child process in it).
+// With the hook set, platformEndProcess calls it with the exit code instead
+// of ending the process; the hook must not return (a test exits the child
+// process in it). reset() clears it.
 void setExitHook(std::function<void(int)> hook);
 
 }  // namespace headless

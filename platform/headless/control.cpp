@@ -1,0 +1,70 @@
+// Scripted window system: the control side (reset, scripts, records) used by
+// tests and tools. Cannot drive anything asynchronously: every scripted
+// answer is consumed by the program's own calls, on its own thread.
+#include <utility>
+#include "platform/faults.h"
+#include "platform/headless/state.h"
+
+namespace headless {
+
+State& state() {
+  static State s;
+  return s;
+}
+
+HandleTable<LiveWindow>& windowTable() {
+  // Kept across resets so a handle from an earlier run never names a new window.
+  static HandleTable<LiveWindow> table(HandleKind::Window);
+  return table;
+}
+
+void logCall(const char* name) { state().callLog.emplace_back(name); }
+
+void reset(const Config& config) {
+  windowTable().clear();
+  clearFaults();
+  State& s = state();
+  s = State{};
+  s.config = config;
+}
+
+const Config& config() { return state().config; }
+
+void queueMenu(int menuId) {
+  ScriptEntry e;
+  e.kind = ScriptEntry::Kind::Menu;
+  e.value = menuId;
+  state().script.push_back(std::move(e));
+}
+
+void queueClose() {
+  ScriptEntry e;
+  e.kind = ScriptEntry::Kind::Close;
+  state().script.push_back(std::move(e));
+}
+
+void queueEvent(int code) {
+  ScriptEntry e;
+  e.kind = ScriptEntry::Kind::Code;
+  e.value = code;
+  state().script.push_back(std::move(e));
+}
+
+void queueAction(std::function<void()> action) {
+  ScriptEntry e;
+  e.kind = ScriptEntry::Kind::Action;
+  e.action = std::move(action);
+  state().script.push_back(std::move(e));
+}
+
+void queueRequesterAnswer(const std::string& path) { state().requesterAnswers.push_back(path); }
+
+const std::vector<RequesterCall>& requesterCalls() { return state().requesterCalls; }
+const std::vector<MessageCall>& messages() { return state().messages; }
+const std::vector<Frame>& frames() { return state().frames; }
+std::uint64_t frameCount() { return state().frameCount; }
+const std::vector<std::string>& callLog() { return state().callLog; }
+
+void setExitHook(std::function<void(int)> hook) { state().exitHook = std::move(hook); }
+
+}  // namespace headless

@@ -1,0 +1,63 @@
+// Scripted window system: what the screen shows. Each present is kept as a
+// Frame, the client area of the attached window as a user would see it.
+// There is no display, so there is no vertical blank to wait for.
+#include <algorithm>
+#include <cstdint>
+#include "platform/backend.h"
+#include "platform/headless/state.h"
+
+using namespace headless;
+
+namespace {
+// A frame larger than this is not kept (a window sized past any display).
+constexpr std::int64_t kMaxFramePixels = std::int64_t{1} << 26;
+}  // namespace
+
+bool backendAttachScreen(NativeWindow window, int offsetX, int offsetY) {
+  const Window handle = windowFromNative(window);
+  if (handle == 0) return false;
+  State& s = state();
+  s.screenWindow = handle;
+  s.screenX = offsetX;
+  s.screenY = offsetY;
+  return true;
+}
+
+void backendDetachScreen() {
+  logCall("backendDetachScreen");
+  state().screenWindow = 0;
+}
+
+void backendWaitForVerticalBlank() {}
+
+void backendPresent(const Pixel* pixels, int width, int height) {
+  State& s = state();
+  const WindowRecord* r = liveRecord(s.screenWindow);
+  if (!r) return;  // no window, nothing seen
+  ++s.frameCount;
+  if (s.config.maxFrames == 0) return;
+
+  const int clientW = std::max(0, r->state.width);
+  const int clientH = std::max(0, r->state.height - menuBarHeightOf(r->state));
+  if (std::int64_t{clientW} * clientH > kMaxFramePixels) return;
+
+  Frame f;
+  f.width = clientW;
+  f.height = clientH;
+  f.pixels.assign(static_cast<std::size_t>(clientW) * clientH, Pixel{0});
+  if (pixels && width > 0 && height > 0) {
+    // Overlap of the buffer placed at (screenX, screenY) with the client area,
+    // in 64 bits so offsets near the int limits cannot wrap.
+    const std::int64_t x0 = std::max<std::int64_t>(0, s.screenX);
+    const std::int64_t y0 = std::max<std::int64_t>(0, s.screenY);
+    const std::int64_t x1 = std::min<std::int64_t>(clientW, std::int64_t{s.screenX} + width);
+    const std::int64_t y1 = std::min<std::int64_t>(clientH, std::int64_t{s.screenY} + height);
+    for (std::int64_t y = y0; x0 < x1 && y < y1; ++y) {
+      const Pixel* src = pixels + (y - s.screenY) * width + (x0 - s.screenX);
+      std::copy(src, src + (x1 - x0), f.pixels.begin() + (y * clientW + x0));
+    }
+  }
+  if (s.frames.size() >= s.config.maxFrames)
+    s.frames.erase(s.frames.begin(), s.frames.begin() + (s.frames.size() - s.config.maxFrames + 1));
+  s.frames.push_back(std::move(f));
+}

@@ -1,0 +1,28 @@
+// Scripted window system: process start and end. There is no toolkit to set
+// up; ending the process can be intercepted by a test's exit hook.
+#include <cstdio>
+#include <cstdlib>
+#include "platform/headless/state.h"
+#include "platform/platform.h"
+
+using namespace headless;
+
+bool platformStartup() {
+  state();
+  windowTable();
+  return true;
+}
+
+void releasePlatformMemory() { logCall("releasePlatformMemory"); }
+
+void platformEndProcess(int exitCode) {
+  logCall("platformEndProcess");
+  if (state().exitHook) {
+    state().exitHook(exitCode);
+    // The hook must not come back; if it does, end here without unwinding.
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+  }
+  std::fflush(nullptr);
+  std::exit(exitCode);
+}

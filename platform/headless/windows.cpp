@@ -1,0 +1,114 @@
+// Scripted window system: windows (open, close, move, size, title) as plain
+// records. There is no real frame, so the outer size is exactly the size
+// asked for and nothing is ever drawn on a desktop.
+#include <memory>
+#include "platform/diagnostics.h"
+#include "platform/faults.h"
+#include "platform/headless/state.h"
+#include "platform/windowing.h"
+
+namespace headless {
+
+WindowRecord* liveRecord(Window handle) {
+  const LiveWindow* live = windowTable().get(handle);
+  if (!live) return nullptr;
+  return &state().windows[live->record];
+}
+
+Window windowFromNative(NativeWindow native) {
+  // The token is the handle value itself; anything wider is no window.
+  if (native == 0 || native > UINT32_MAX) return 0;
+  const Window handle = static_cast<Window>(native);
+  return liveRecord(handle) ? handle : 0;
+}
+
+int menuBarHeightOf(const WindowState& w) {
+  if (!w.hasMenu || state().config.menuBarHeight < 0) return 0;
+  return state().config.menuBarHeight;
+}
+
+WindowState window(Window handle) {
+  if (handle == 0) return WindowState{};
+  for (const WindowRecord& r : state().windows)
+    if (r.handle == handle) return r.state;
+  return WindowState{};
+}
+
+WindowState mainWindowState() {
+  const State& s = state();
+  return s.windows.empty() ? WindowState{} : s.windows.front().state;
+}
+
+}  // namespace headless
+
+using namespace headless;
+
+namespace {
+// A window cannot be smaller than nothing.
+int nonNegative(int v) { return v < 0 ? 0 : v; }
+}  // namespace
+
+Window openWindow(int x, int y, int width, int height, const std::string& title) {
+  if (faultFires(Fault::OpenWindow)) return 0;
+  State& s = state();
+  auto live = std::make_unique<LiveWindow>();
+  live->record = s.windows.size();
+  const Window handle = windowTable().add(std::move(live));
+  if (handle == 0) return 0;
+  WindowRecord r;
+  r.handle = handle;
+  r.state.open = true;
+  r.state.x = x;
+  r.state.y = y;
+  r.state.width = nonNegative(width);
+  r.state.height = nonNegative(height);
+  r.state.title = title;
+  s.windows.push_back(std::move(r));
+  return handle;
+}
+
+NativeWindow windowHandle(Window window) {
+  return liveRecord(window) ? static_cast<NativeWindow>(window) : 0;
+}
+
+namespace {
+void destroy(Window window) {
+  WindowRecord* r = liveRecord(window);
+  if (!r) return;
+  r->state.open = false;
+  State& s = state();
+  if (s.menuOpen && &s.windows[s.menuRecord] == r) s.menuOpen = false;
+  if (s.screenWindow == window) s.screenWindow = 0;
+  windowTable().remove(window);
+}
+}  // namespace
+
+void closeWindow(Window window) {
+  logCall("closeWindow");
+  destroy(window);
+}
+
+void closeAllWindows() {
+  logCall("closeAllWindows");
+  std::vector<Window> open;
+  windowTable().forEach([&](Handle h, LiveWindow*) { open.push_back(h); });
+  for (Window w : open) destroy(w);
+}
+
+void resizeWindow(Window window, int x, int y, int width, int height) {
+  logCall("resizeWindow");
+  WindowRecord* r = liveRecord(window);
+  if (!r) return;
+  constexpr int kKeep = -65535;
+  if (x != kKeep) r->state.x = x;
+  if (y != kKeep) r->state.y = y;
+  r->state.width = nonNegative(width);
+  r->state.height = nonNegative(height);
+}
+
+void setWindowTitle(Window window, const std::string& title) {
+  logCall("setWindowTitle");
+  if (WindowRecord* r = liveRecord(window)) r->state.title = title;
+}
+
+int liveWindowCount() { return windowTable().live(); }
