@@ -1,0 +1,126 @@
+// The screen in software: the back buffer, the effects buffer, clearing and
+// flipping. The buffers live in CPU memory; the window system only shows the
+// finished back buffer (backend.h). It cannot stretch the copy to the window
+// (the stretch flag and margins are accepted and ignored) and it knows no
+// exclusive or full-screen mode.
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include "platform/backend.h"
+#include "platform/core/core_state.h"
+#include "platform/diagnostics.h"
+#include "platform/faults.h"
+#include "platform/screen.h"
+#include "platform/timing.h"
+
+ScreenState& screenState() {
+  static ScreenState s;
+  return s;
+}
+
+bool allocatePixels(std::vector<Pixel>& pixels, std::size_t count, Pixel fill) {
+  try {
+    pixels.assign(count, fill);
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  pixels.clear();
+  pixels.shrink_to_fit();
+  return false;
+}
+
+Pixel* drawingTarget(int* width, int* height) {
+  ScreenState& s = screenState();
+  if (!s.open) return nullptr;
+  if (s.fxIsTarget) {
+    *width = s.fxWidth;
+    *height = s.fxHeight;
+    return s.fx.data();
+  }
+  *width = s.width;
+  *height = s.height;
+  return s.back.data();
+}
+
+int initQuadSystem() {
+  // The software rasteriser is always there; only an injected fault fails.
+  return faultFires(Fault::InitQuadSystem) ? 0 : 1;
+}
+
+int openScreenInWindow(NativeWindow window, int x, int y, int width, int height,
+                       int /*stretch*/, int /*rightMargin*/, int /*bottomMargin*/) {
+  if (faultFires(Fault::OpenScreen)) return 0;
+  if (width <= 0 || height <= 0 || width > kMaxScreenSide || height > kMaxScreenSide) return 0;
+
+  // Allocate before attaching, so a failure leaves any old screen as it was.
+  std::vector<Pixel> back;
+  if (!allocatePixels(back, static_cast<std::size_t>(width) * static_cast<std::size_t>(height)))
+    return 0;
+  if (!backendAttachScreen(window, x, y)) return 0;
+
+  // A second open replaces the old screen, device and effects buffer.
+  ScreenState& s = screenState();
+  s = ScreenState{};
+  s.open = true;
+  s.width = width;
+  s.height = height;
+  s.back = std::move(back);
+  resetPacing();
+  return 1;
+}
+
+void closeScreen() {
+  spriteTable().clear();
+  ScreenState& s = screenState();
+  const bool wasOpen = s.open;
+  s = ScreenState{};
+  if (wasOpen) backendDetachScreen();
+}
+
+void clearScreen(Colour colour) {
+  int w = 0, h = 0;
+  Pixel* target = drawingTarget(&w, &h);
+  if (!target) return;
+  std::fill(target, target + static_cast<std::size_t>(w) * h, colourToPixel(colour));
+}
+
+int beginFxBuffer() {
+  ScreenState& s = screenState();
+  int w = 0, h = 0;
+  if (!drawingTarget(&w, &h)) return 0;
+  if (s.fx.empty() || s.fxWidth != w || s.fxHeight != h) {
+    // A new buffer starts black; a kept one keeps what was drawn into it.
+    s.fxWidth = s.fxHeight = 0;
+    if (!allocatePixels(s.fx, static_cast<std::size_t>(w) * h)) return 0;
+    s.fxWidth = w;
+    s.fxHeight = h;
+  }
+  s.fxIsTarget = true;
+  return 1;
+}
+
+void endFxBuffer() {
+  ScreenState& s = screenState();
+  if (!s.open || !s.fxIsTarget) return;
+  // The buffer was made at the back buffer's size, so the copy is 1:1.
+  if (s.fx.size() == s.back.size()) std::copy(s.fx.begin(), s.fx.end(), s.back.begin());
+  s.fxIsTarget = false;
+}
+
+void flipScreen(int /*mode*/) {
+  ScreenState& s = screenState();
+  if (!s.open) return;
+  paceFrame();
+  backendWaitForVerticalBlank();
+  backendPresent(s.back.data(), s.width, s.height);
+  // An effects buffer still open is abandoned: the back buffer is the target.
+  s.fxIsTarget = false;
+}
+
+const Pixel* screenPixels(int* width, int* height) {
+  const ScreenState& s = screenState();
+  if (width) *width = s.open ? s.width : 0;
+  if (height) *height = s.open ? s.height : 0;
+  return s.open ? s.back.data() : nullptr;
+}

@@ -1,0 +1,185 @@
+// Sprites: pictures in the screen's pixel format (XRGB), loaded from files
+// through the decoders or grabbed from the current 2D drawing target. Every
+// sprite is opaque; the only transparency is the colour key. It cannot keep
+// an alpha channel, and sprites are not drawn on their own, only through quads.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+#include "platform/core/core_state.h"
+#include "platform/core/image.h"
+#include "platform/diagnostics.h"
+#include "platform/faults.h"
+#include "platform/sprites.h"
+
+HandleTable<SpriteObject>& spriteTable() {
+  static HandleTable<SpriteObject> table(HandleKind::Sprite);
+  return table;
+}
+
+namespace {
+
+// A picture file larger than this is not read at all.
+constexpr std::uintmax_t kMaxPictureFileBytes = std::uintmax_t{512} << 20;
+
+using DecodeFn = DecodeResult (*)(const std::uint8_t*, std::size_t, Image&, std::string&);
+
+std::vector<DecodeFn>& decoders() {
+  static std::vector<DecodeFn> list;
+  return list;
+}
+
+void enableDecoder(DecodeFn fn) {
+  std::vector<DecodeFn>& list = decoders();
+  if (std::find(list.begin(), list.end(), fn) == list.end()) list.push_back(fn);
+}
+
+bool textureCapableMode(int mode) { return (mode & 4) != 0; }
+
+// The whole file in memory; false for a missing file, a folder, an empty
+// path, a file over the cap or a short read.
+bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& data) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec) || ec) return false;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxPictureFileBytes) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  bool ok = true;
+  try {
+    data.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  } catch (const std::length_error&) {
+    ok = false;
+  }
+  if (ok && size > 0) ok = std::fread(data.data(), 1, data.size(), f) == data.size();
+  std::fclose(f);
+  return ok;
+}
+
+// Runs one decoder; an exception from inside a library wrapper becomes a refusal.
+DecodeResult runDecoder(DecodeFn fn, const std::vector<std::uint8_t>& data, Image& out) {
+  std::string why;
+  try {
+    return fn(data.data(), data.size(), out, why);
+  } catch (const std::exception&) {
+    out = Image{};
+    return DecodeResult::Refused;
+  }
+}
+
+Sprite addSprite(int width, int height, std::vector<Pixel>&& pixels, int mode) {
+  SpriteObject* raw = new (std::nothrow) SpriteObject;
+  if (!raw) return 0;
+  std::unique_ptr<SpriteObject> sprite(raw);
+  sprite->width = width;
+  sprite->height = height;
+  sprite->pixels = std::move(pixels);
+  sprite->textureCapable = textureCapableMode(mode);
+  sprite->colourKey = kBlack;
+  try {
+    return spriteTable().add(std::move(sprite));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+void initSpriteSystem() {
+  // Nothing to prepare: the tables are made on first use and the buffers
+  // belong to the screen.
+}
+
+void enableJpegDecoder() { enableDecoder(&decodeJpeg); }
+void enableTiffDecoder() { enableDecoder(&decodeTiff); }
+void enablePngDecoder() { enableDecoder(&decodePng); }
+void resetDecoders() { decoders().clear(); }
+
+Sprite loadSprite(const std::string& path, int mode) {
+  std::vector<std::uint8_t> data;
+  if (!readWholeFile(path, data)) return 0;
+
+  Image image;
+  bool decoded = false;
+  if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
+    // BMP is read by the platform itself, with or without decoders enabled.
+    decoded = runDecoder(&decodeBmp, data, image) == DecodeResult::Decoded;
+  } else {
+    for (DecodeFn fn : decoders()) {
+      image = Image{};
+      if (runDecoder(fn, data, image) == DecodeResult::Decoded) {
+        decoded = true;
+        break;
+      }
+    }
+  }
+  if (!decoded) return 0;
+  if (image.width <= 0 || image.height <= 0 ||
+      !pictureSizeAllowed(static_cast<std::uint64_t>(image.width), static_cast<std::uint64_t>(image.height)))
+    return 0;
+  if (image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
+    return 0;
+  // Sprites are opaque whatever the decoder left in the top byte.
+  for (Pixel& p : image.pixels) p &= 0xFFFFFFu;
+  return addSprite(image.width, image.height, std::move(image.pixels), mode);
+}
+
+Sprite grabSprite(int x, int y, int width, int height, int mode) {
+  if (width <= 0 || height <= 0 ||
+      !pictureSizeAllowed(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
+    return 0;
+  if (faultFires(Fault::GrabSprite)) return 0;
+  std::vector<Pixel> pixels;
+  if (!allocatePixels(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height)))
+    return 0;
+
+  // Only a rectangle wholly inside the target is copied; otherwise the
+  // sprite stays black.
+  int tw = 0, th = 0;
+  const Pixel* target = drawingTarget(&tw, &th);
+  if (target && x >= 0 && y >= 0 && std::int64_t{x} + width <= tw && std::int64_t{y} + height <= th) {
+    for (int row = 0; row < height; ++row) {
+      const Pixel* src = target + static_cast<std::size_t>(y + row) * tw + x;
+      std::copy(src, src + width, pixels.begin() + static_cast<std::ptrdiff_t>(row) * width);
+    }
+  }
+  return addSprite(width, height, std::move(pixels), mode);
+}
+
+void freeSprite(Sprite sprite) { spriteTable().remove(sprite); }
+
+bool isSprite(Handle handle) { return spriteTable().get(handle) != nullptr; }
+
+int spriteWidth(Sprite sprite) {
+  const SpriteObject* s = spriteTable().get(sprite);
+  return s ? s->width : 0;
+}
+
+int spriteHeight(Sprite sprite) {
+  const SpriteObject* s = spriteTable().get(sprite);
+  return s ? s->height : 0;
+}
+
+void setSpriteColourKey(Sprite sprite, Colour colour) {
+  SpriteObject* s = spriteTable().get(sprite);
+  if (s) s->colourKey = colour & 0xFFFFFFu;
+}
+
+int liveSpriteCount() { return spriteTable().live(); }
+
+const Pixel* spritePixels(Sprite sprite, int* width, int* height) {
+  const SpriteObject* s = spriteTable().get(sprite);
+  if (width) *width = s ? s->width : 0;
+  if (height) *height = s ? s->height : 0;
+  return s ? s->pixels.data() : nullptr;
+}
+
+Colour spriteColourKey(Sprite sprite) {
+  const SpriteObject* s = spriteTable().get(sprite);
+  return s ? s->colourKey : kBlack;
+}
