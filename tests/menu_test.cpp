@@ -1,0 +1,193 @@
+// The menu and keypad commands, driven through the real main loop.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/menu_commands.h"
+#include "app/shell.h"
+#include "app_support.h"
+#include "platform/diagnostics.h"
+#include "platform/headless/headless.h"
+#include "platform/sprites.h"
+
+using testsupport::ProgramTest;
+
+namespace {
+
+void writeSettingsFile(const std::string& text) {
+  std::ofstream(std::string("sys.ini"), std::ios::binary) << text;
+}
+
+int quadWidth(Quad q) {
+  int w = 0, h = 0;
+  Sprite s = 0;
+  return quadInfo(q, &w, &h, &s) ? w : -1;
+}
+
+TEST_F(ProgramTest, EveryEffectReloadsAndReslicesAndSetsItsMode) {
+  writeDemo(100, 50);
+  for (int id : {MenuNoS3D, MenuAquaContur, MenuDynamicVScan, MenuOnePixVScan, MenuVScanLine, MenuNoS3D}) {
+    headless::queueAction([this] { writeDemo(60 + static_cast<int>(app.columnSprites.size() % 7), 40); });
+    headless::queueMenu(id);
+    headless::queueAction([id] {
+      EXPECT_EQ(app.effectMode, id);
+      const int width = static_cast<int>(app.pictureWidth);
+      EXPECT_EQ(app.columnSprites.size(), static_cast<std::size_t>(width) + 1);
+      EXPECT_EQ(headless::mainWindowState().width, width);
+    });
+  }
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+}
+
+TEST_F(ProgramTest, RezoomComesBeforeSliceForEffectsAndAfterItForLoads) {
+  writeDemo(100, 50);
+  ASSERT_TRUE(testsupport::writeBmp(path("other.bmp"), 60, 40, testsupport::patternPixel));
+  headless::queueAction([this] { writeDemo(60, 40); });
+  headless::queueMenu(MenuNoS3D);
+  headless::queueAction([] {
+    // The quad took the previous slicing's size; strips and window the new one.
+    EXPECT_EQ(quadWidth(app.pictureQuad), 100);
+    EXPECT_EQ(app.widthRatio, 100.0f / 60.0f);
+    EXPECT_EQ(app.columnSprites.size(), 61u);
+  });
+  headless::queueAction([this] { writeDemo(100, 50); });
+  headless::queueRequesterAnswer(path("other.bmp"));
+  headless::queueMenu(MenuLoadSourcePic);
+  headless::queueAction([] {
+    EXPECT_EQ(quadWidth(app.pictureQuad), 60);
+    EXPECT_EQ(app.widthRatio, 1.0f);
+    EXPECT_EQ(app.effectMode, NoS3D);  // a load keeps the effect
+  });
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+}
+
+TEST_F(ProgramTest, LoadSourcePicAsksWithTheListedArguments) {
+  writeDemo(64, 48);
+  headless::queueMenu(MenuLoadSourcePic);
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+  ASSERT_EQ(headless::requesterCalls().size(), 1u);
+  const headless::RequesterCall& call = headless::requesterCalls()[0];
+  EXPECT_EQ(call.title, "LOAD SOURCE-PICTURE");
+  EXPECT_EQ(call.defaultFile, demonstrationPicturePath());
+  EXPECT_EQ(call.patterns,
+            "IMAGEFILES (*)|*.*|(*.TIFF)|*.tiff|(*.JPG)|*.jpg|(*.JPEG)|*.jpeg|(*.png)|*.png|(*.BMP)|*.bmp");
+  EXPECT_EQ(call.position, 0);
+}
+
+TEST_F(ProgramTest, CancelledRequesterReloadsNothingAndRestoresSavedShiftsOnlyIfSaved) {
+  writeDemo(64, 48);
+  for (bool saved : {false, true}) {
+    SCOPED_TRACE(saved);
+    headless::reset();
+    std::remove("sys.ini");
+    if (saved) writeSettingsFile("4\r\n-6\r\n");
+    Sprite before = 0;
+    std::uint64_t frames = 0;
+    headless::queueMenu(MenuShiftUp);
+    headless::queueMenu(MenuShiftUp);
+    headless::queueAction([&] {
+      before = app.pictureSprite;
+      frames = headless::frameCount();
+    });
+    headless::queueMenu(MenuLoadSourcePic);  // no answer scripted: cancelled
+    headless::queueAction([&] {
+      EXPECT_EQ(app.pictureSprite, before);
+      EXPECT_EQ(headless::frameCount(), frames);
+      EXPECT_EQ(app.picturePath, demonstrationPicturePath());
+      EXPECT_EQ(app.shiftA, saved ? 4 : 2);
+      EXPECT_EQ(app.shiftB, saved ? -6 : 2);
+    });
+    headless::queueClose();
+    EXPECT_EQ(runProgram(), 0);
+  }
+}
+
+TEST_F(ProgramTest, MissingChosenFileIsReportedAndBecomesThePicturePath) {
+  writeDemo(64, 48);
+  const std::string missing = path("nowhere.png");
+  headless::queueRequesterAnswer(missing);
+  headless::queueMenu(MenuLoadSourcePic);
+  headless::queueAction([&] {
+    const auto& m = headless::messages();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].text, "Can not find:\n" + missing + "\nProgram will continue");
+    EXPECT_EQ(m[1].text, "Can not create gfx");
+    EXPECT_EQ(app.picturePath, missing);
+    EXPECT_EQ(app.pictureQuad, 0u);
+    EXPECT_EQ(app.pictureWidth, 960.0f);
+    EXPECT_EQ(headless::mainWindowState().title, "S3D - nowhere.png - 960 x 540");
+  });
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+  EXPECT_EQ(liveSpriteCount(), 0);
+}
+
+TEST_F(ProgramTest, KeypadMovesBothShiftsTogetherAndWraps) {
+  writeDemo(64, 48);
+  headless::queueAction([] {
+    app.shiftA = INT_MIN;
+    app.shiftB = 5;
+  });
+  headless::queueMenu(MenuShiftDown);
+  headless::queueAction([] {
+    EXPECT_EQ(app.shiftA, INT_MAX);
+    EXPECT_EQ(app.shiftB, 4);
+  });
+  for (int i = 0; i < 3; ++i) headless::queueMenu(MenuShiftUp);
+  headless::queueAction([] {
+    EXPECT_EQ(app.shiftA, INT_MIN + 2);
+    EXPECT_EQ(app.shiftB, 7);
+  });
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+}
+
+TEST_F(ProgramTest, UnlistedIdsAndOtherEventsChangeNothing) {
+  writeDemo(64, 48);
+  Sprite sprite = 0;
+  std::uint64_t frames = 0;
+  headless::queueAction([&] {
+    app.shiftA = 3;
+    sprite = app.pictureSprite;
+    frames = headless::frameCount();
+  });
+  for (int id : {0, 4, 5, 12, -1, 13101}) headless::queueMenu(id);
+  for (int code : {1, 15, 17, 13100, 13102}) headless::queueEvent(code);
+  headless::queueAction([&] {
+    EXPECT_EQ(app.shiftA, 3);
+    EXPECT_EQ(app.effectMode, None);
+    EXPECT_EQ(app.pictureSprite, sprite);
+    EXPECT_EQ(headless::frameCount(), frames);
+    EXPECT_TRUE(headless::requesterCalls().empty());
+  });
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+}
+
+TEST_F(ProgramTest, SaveSystemStatusStoresTheShiftsForTheNextRun) {
+  writeDemo(64, 48);
+  headless::queueAction([] {
+    app.shiftA = -7;
+    app.shiftB = 12;
+  });
+  headless::queueMenu(MenuSaveSystemStatus);
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+
+  headless::reset();
+  headless::queueAction([] {
+    EXPECT_EQ(app.shiftA, -7);
+    EXPECT_EQ(app.shiftB, 12);
+  });
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+}
+
+}  // namespace

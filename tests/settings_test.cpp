@@ -1,0 +1,154 @@
+// sys.ini: what readSettings accepts and what saveSettings writes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/settings.h"
+#include "app_support.h"
+#include "platform/diagnostics.h"
+
+using testsupport::ProgramTest;
+
+namespace {
+
+void writeFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+std::string readFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+using SettingsTest = ProgramTest;
+
+TEST_F(SettingsTest, ReadsTheFirstTwoLinesWhateverTheirEndings) {
+  struct Case {
+    std::string bytes;
+    std::int32_t a, b;
+  } cases[] = {
+      {"", 0, 0},
+      {"5", 5, 0},
+      {"5\r", 5, 0},
+      {"5\n", 5, 0},
+      {"5\r\n", 5, 0},
+      {"5\r\n7\r\n", 5, 7},
+      {"5\n7", 5, 7},
+      {"5\r7", 5, 7},
+      {"5\n\r7", 5, 0},  // LF then CR: two endings, an empty second line
+      {std::string("5\0" "7", 3), 5, 7},
+      {"  -12\r\n\t+3\r\n", -12, 3},
+      {"- 12\r\n+-3\r\n", 0, 0},
+      {"12abc\r\n0x10\r\n", 12, 0},
+      {"2147483648\r\n4294967301\r\n", INT_MIN, 5},
+      {"-2147483648\r\n2147483647\r\n99\r\n", INT_MIN, INT_MAX},
+      {std::string(5000, '0') + "7\r\n9\r\n", 7, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 20)));
+    writeFile("sys.ini", c.bytes);
+    app.shiftA = 111;
+    app.shiftB = 222;
+    readSettings();
+    EXPECT_EQ(app.shiftA, c.a);
+    EXPECT_EQ(app.shiftB, c.b);
+  }
+  EXPECT_EQ(liveFileCount(), 0);
+}
+
+TEST_F(SettingsTest, MissingFileLeavesTheShifts) {
+  app.shiftA = 4;
+  app.shiftB = -4;
+  readSettings();
+  EXPECT_EQ(app.shiftA, 4);
+  EXPECT_EQ(app.shiftB, -4);
+}
+
+TEST_F(SettingsTest, SavesExactlyTwoLinesAndRoundTrips) {
+  struct Case {
+    std::int32_t a, b;
+    std::string bytes;
+  } cases[] = {
+      {0, 0, "0\r\n0\r\n"},
+      {INT_MIN, INT_MAX, "-2147483648\r\n2147483647\r\n"},
+      {-1, 10, "-1\r\n10\r\n"},
+  };
+  for (const Case& c : cases) {
+    // An older, longer file leaves no tail behind.
+    writeFile("sys.ini", "-123456789\r\n-987654321\r\n-456\r\n");
+    app.shiftA = c.a;
+    app.shiftB = c.b;
+    saveSettings();
+    EXPECT_EQ(readFile("sys.ini"), c.bytes);
+    app.shiftA = app.shiftB = 77;
+    readSettings();
+    EXPECT_EQ(app.shiftA, c.a);
+    EXPECT_EQ(app.shiftB, c.b);
+  }
+  std::remove("sys.ini");
+  app.shiftA = app.shiftB = 0;
+  saveSettings();
+  EXPECT_EQ(readFile("sys.ini").size(), 6u);
+  app.shiftA = INT_MIN;
+  app.shiftB = INT_MAX;
+  saveSettings();
+  EXPECT_EQ(readFile("sys.ini").size(), 25u);
+  EXPECT_EQ(liveFileCount(), 0);
+}
+
+TEST_F(SettingsTest, FileThatCannotBeWrittenStaysAsItWas) {
+  // A folder named sys.ini can be opened for writing by nobody.
+  ASSERT_EQ(mkdir("sys.ini", 0755), 0);
+  app.shiftA = 1;
+  saveSettings();
+  struct stat st {};
+  ASSERT_EQ(stat("sys.ini", &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  rmdir("sys.ini");
+
+  // A read-only file, and a folder without write access, as a user who
+  // cannot override permissions (root drops to nobody in a child).
+  writeFile("sys.ini", "5\r\n6\r\n");
+  const std::string dir = std::filesystem::current_path().string();
+  chmod(dir.c_str(), 0777);
+  chmod("sys.ini", 0444);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(3);
+    app.shiftA = 1;
+    app.shiftB = 2;
+    saveSettings();  // read-only file
+    if (readFile("sys.ini") != "5\r\n6\r\n") std::_Exit(4);
+    std::_Exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  chmod("sys.ini", 0666);
+  chmod(dir.c_str(), 0555);
+  const pid_t child2 = fork();
+  ASSERT_GE(child2, 0);
+  if (child2 == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(3);
+    app.shiftA = 1;
+    app.shiftB = 2;
+    saveSettings();  // writable file, but no new file can be made beside it
+    if (readFile("sys.ini") != "5\r\n6\r\n") std::_Exit(4);
+    std::_Exit(0);
+  }
+  waitpid(child2, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  chmod(dir.c_str(), 0755);
+}
+
+}  // namespace

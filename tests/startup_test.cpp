@@ -1,0 +1,295 @@
+// The program's start-up, first picture, column strips and shutdown, run
+// end to end on the scripted window system.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/shell.h"
+#include "app_support.h"
+#include "platform/diagnostics.h"
+#include "platform/faults.h"
+#include "platform/headless/headless.h"
+#include "platform/sprites.h"
+#include "platform/types.h"
+
+using testsupport::ProgramTest;
+using testsupport::patternPixel;
+
+namespace {
+
+constexpr Pixel kBlackPixel = 0;
+constexpr Pixel kMagentaPixel = 0xFF00FF;
+
+// Nearest-texel sampling of a picture `src` pixels long drawn over `dst`.
+int texel(int p, int src, int dst) {
+  return static_cast<int>((2LL * p + 1) * src / (2LL * dst));
+}
+
+void expectNoObjectsLeft() {
+  EXPECT_EQ(liveSpriteCount(), 0);
+  EXPECT_EQ(liveQuadCount(), 0);
+  EXPECT_EQ(liveWindowCount(), 0);
+  EXPECT_EQ(liveFileCount(), 0);
+}
+
+struct FitCase {
+  int width, height;     // the picture file
+  float fitW, fitH;      // pictureWidth/Height after fitting
+  int quadW, quadH;      // nearest() of the fitted size
+  int stripsW, stripsH;  // ceil() of the fitted size
+};
+
+class FitTest : public ProgramTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(FitTest, PresentsFittedPictureAndSlicesIt) {
+  const FitCase c = GetParam();
+  writeDemo(c.width, c.height);
+  headless::queueAction([&] {
+    EXPECT_EQ(app.pictureWidth, c.fitW);
+    EXPECT_EQ(app.pictureHeight, c.fitH);
+    EXPECT_EQ(app.viewWidth, c.fitW);
+    ASSERT_EQ(app.columnSprites.size(), static_cast<std::size_t>(c.stripsW) + 1);
+    ASSERT_EQ(app.columnQuads.size(), app.columnSprites.size());
+
+    const headless::WindowState w = headless::mainWindowState();
+    EXPECT_EQ(w.width, c.stripsW);
+    EXPECT_EQ(w.height, c.stripsH);
+    EXPECT_EQ(w.title, "S3D - XXXDEMO.png - " + std::to_string(c.stripsW) + " x " + std::to_string(c.stripsH));
+
+    // The presented frame: the picture at its fitted size, top-left, on black.
+    ASSERT_GE(headless::frames().size(), 1u);
+    const headless::Frame& f = headless::frames().front();
+    EXPECT_EQ(f.width, c.quadW);
+    EXPECT_EQ(f.height, c.quadH);
+    for (int y = 0; y < f.height; y += 7)
+      for (int x = 0; x < f.width; x += 5) {
+        const Pixel want = (x < 1280 && y < 1024)
+                               ? patternPixel(texel(x, c.width, c.quadW), texel(y, c.height, c.quadH))
+                               : kBlackPixel;
+        ASSERT_EQ(f.at(x, y), want) << x << "," << y;
+      }
+
+    // Every strip holds its column of that frame; strips past the picture are black.
+    for (int x = 0; x <= c.stripsW; x += 13) {
+      int sw = 0, sh = 0;
+      const Pixel* s = spritePixels(app.columnSprites[x], &sw, &sh);
+      ASSERT_NE(s, nullptr) << x;
+      ASSERT_EQ(sw, 1);
+      ASSERT_EQ(sh, c.stripsH);
+      EXPECT_EQ(spriteColourKey(app.columnSprites[x]), kMagenta);
+      for (int y = 0; y < sh; y += 11) {
+        const bool inPicture = x < c.quadW && y < c.quadH && x < 1280 && y < 1024;
+        const Pixel want = inPicture ? f.at(x, y) : kBlackPixel;
+        ASSERT_EQ(s[y], want) << x << "," << y;
+      }
+    }
+    const Sprite last = app.columnSprites[c.stripsW];
+    int sw = 0, sh = 0;
+    const Pixel* s = spritePixels(last, &sw, &sh);
+    for (int y = 0; y < sh; ++y) ASSERT_EQ(s[y], kBlackPixel);
+  });
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+  expectNoObjectsLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, FitTest,
+    ::testing::Values(FitCase{800, 600, 800.0f, 600.0f, 800, 600, 800, 600},
+                      FitCase{801, 100, 801 * 0.7f, 100 * 0.7f, 561, 70, 561, 70},
+                      FitCase{100, 601, 100 * 0.7f, 601 * 0.7f, 70, 421, 70, 421},
+                      FitCase{1024, 768, 716.79998779f, 537.59997559f, 717, 538, 717, 538},
+                      FitCase{1015, 100, 710.5f, 70.0f, 710, 70, 711, 70},
+                      FitCase{1005, 300, 703.5f, 210.0f, 704, 210, 704, 210},
+                      FitCase{1003, 700, 1003 * 0.7f, 490.0f, 702, 490, 703, 490},
+                      FitCase{2000, 1500, 1400.0f, 1050.0f, 1400, 1050, 1400, 1050}));
+
+TEST_F(ProgramTest, MagentaIsTransparentAndBlackOpaqueInStrips) {
+  // Column 0 magenta, column 1 black, the rest the pattern.
+  writeDemo(40, 30, [](int x, int y) { return x == 0 ? kMagentaPixel : x == 1 ? kBlackPixel : patternPixel(x, y); });
+  headless::queueAction([] {
+    EXPECT_EQ(spriteColourKey(app.columnSprites[0]), kMagenta);
+    int w = 0, h = 0;
+    EXPECT_EQ(spritePixels(app.columnSprites[0], &w, &h)[5], kMagentaPixel);
+    EXPECT_EQ(spritePixels(app.columnSprites[1], &w, &h)[5], kBlackPixel);
+    // Quads exist for both, drawn at their own size.
+    int qw = 0, qh = 0;
+    Sprite s = 0;
+    ASSERT_TRUE(quadInfo(app.columnQuads[1], &qw, &qh, &s));
+    EXPECT_EQ(qw, 1);
+    EXPECT_EQ(qh, 30);
+    EXPECT_EQ(s, app.columnSprites[1]);
+  });
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+}
+
+TEST_F(ProgramTest, StripsOutsideTheBackBufferAreMadeButNotCopied) {
+  struct Case {
+    int width, height, lastInside;  // strips from lastInside + 1 on get no copy
+  } cases[] = {{1828, 1000, 1279}, {1000, 1463, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    headless::reset();
+    writeDemo(c.width, c.height);
+    headless::queueAction([&] {
+      const int strips = static_cast<int>(app.columnSprites.size());
+      for (int x = 0; x < strips; ++x) {
+        ASSERT_TRUE(isSprite(app.columnSprites[x])) << x;
+        ASSERT_NE(app.columnQuads[x], 0u) << x;
+      }
+      int w = 0, h = 0;
+      const Pixel* outside = spritePixels(app.columnSprites[strips - 1], &w, &h);
+      for (int y = 0; y < h; ++y) ASSERT_EQ(outside[y], kBlackPixel);
+      if (c.lastInside >= 0) {
+        EXPECT_EQ(strips, 1281);
+        EXPECT_NE(spritePixels(app.columnSprites[c.lastInside], &w, &h)[0], kBlackPixel);
+      } else {
+        EXPECT_EQ(h, 1025);
+        EXPECT_EQ(spritePixels(app.columnSprites[0], &w, &h)[0], kBlackPixel);
+      }
+    });
+    headless::queueClose();
+    EXPECT_EQ(runProgram(), 0);
+  }
+}
+
+TEST_F(ProgramTest, UnloadableDemonstrationPictureFallsBackToHalfTheDesktop) {
+  struct Case {
+    const char* name;
+    bool write;
+    const char* content;
+  } cases[] = {{"missing", false, ""}, {"text file", true, "not a picture\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless::reset();
+    if (c.write) {
+      std::FILE* f = std::fopen(path("TESTGFX/XXXDEMO.png").c_str(), "wb");
+      std::fputs(c.content, f);
+      std::fclose(f);
+    }
+    headless::queueAction([] {
+      const auto& m = headless::messages();
+      ASSERT_EQ(m.size(), 2u);
+      EXPECT_EQ(m[0].title, "S3D: Info");
+      EXPECT_EQ(m[0].text, "Can not find:\n" + demonstrationPicturePath() + "\nProgram will continue");
+      EXPECT_EQ(m[1].text, "Can not create gfx");
+      EXPECT_EQ(app.pictureWidth, 960.0f);
+      EXPECT_EQ(app.pictureHeight, 540.0f);
+      EXPECT_EQ(app.columnSprites.size(), 961u);
+      const headless::WindowState w = headless::mainWindowState();
+      EXPECT_EQ(w.width, 960);
+      EXPECT_EQ(w.height, 540);
+      EXPECT_EQ(w.title, "S3D - XXXDEMO.png - 960 x 540");
+      const headless::Frame& f = headless::frames().front();
+      for (Pixel p : f.pixels) ASSERT_EQ(p, kBlackPixel);
+    });
+    headless::queueClose();
+    EXPECT_EQ(runProgram(), 0);
+    std::remove(path("TESTGFX/XXXDEMO.png").c_str());
+  }
+}
+
+TEST_F(ProgramTest, DemonstrationPathDoublesTheSeparator) {
+  const std::string cwd = std::filesystem::current_path().string() + "/";
+  EXPECT_EQ(demonstrationPicturePath(), cwd + "/TESTGFX/XXXDEMO.png");
+  EXPECT_EQ(rasterPicturePath(), cwd + "/TESTGFX/raster.png");
+}
+
+TEST_F(ProgramTest, WindowAndMenuAreBuiltAsListed) {
+  writeDemo(64, 48);
+  headless::queueAction([] {
+    const headless::WindowState w = headless::mainWindowState();
+    ASSERT_TRUE(w.hasMenu);
+    ASSERT_EQ(w.menus.size(), 2u);
+    EXPECT_EQ(w.menus[0].title, "Project");
+    EXPECT_EQ(w.menus[0].items, (std::vector<std::pair<int, std::string>>{{1, "Load Source Pic"},
+                                                                         {10, "Save System Status"}}));
+    EXPECT_EQ(w.menus[1].title, "PictureEffect");
+    EXPECT_EQ(w.menus[1].items, (std::vector<std::pair<int, std::string>>{{3, "No S3D"},
+                                                                         {2, "S3D Aqua-Contur"},
+                                                                         {7, "S3D Dynamic VSCAN (use +/-)"},
+                                                                         {6, "S3D 1 PIX VScan"},
+                                                                         {11, "S3D VScanLine (use +/-)"}}));
+    ASSERT_EQ(w.shortcuts.size(), 2u);
+    EXPECT_EQ(w.shortcuts[0].virtualKey, 107);
+    EXPECT_EQ(w.shortcuts[0].menuId, 9);
+    EXPECT_EQ(w.shortcuts[1].virtualKey, 109);
+    EXPECT_EQ(w.shortcuts[1].menuId, 8);
+    EXPECT_EQ(w.x, 0);
+    EXPECT_EQ(w.y, 0);
+    EXPECT_EQ(app.effectMode, None);
+  });
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+  expectNoObjectsLeft();
+}
+
+TEST_F(ProgramTest, MenuFailureIsReportedAndStartUpGoesOn) {
+  writeDemo(64, 48);
+  injectFault(Fault::CreateMenu);
+  headless::queueAction([] {
+    ASSERT_GE(headless::messages().size(), 1u);
+    EXPECT_EQ(headless::messages()[0].text, "Can not create menu\nwill show demo pic");
+    const headless::WindowState w = headless::mainWindowState();
+    EXPECT_FALSE(w.hasMenu);
+    EXPECT_TRUE(w.menus.empty());
+    EXPECT_EQ(w.shortcuts.size(), 2u);
+  });
+  headless::queueMenu(MenuShiftUp);
+  headless::queueAction([] { EXPECT_EQ(app.shiftA, 1); });
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+}
+
+TEST_F(ProgramTest, CloseEventEndsTheLoopAfterOneMoreHandlerCall) {
+  writeDemo(64, 48);
+  headless::queueEvent(12345);  // some other window event: ignored
+  headless::queueEvent(0);
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+  EXPECT_FALSE(headless::mainWindowState().open);
+  EXPECT_EQ(headless::frameCount(), 1u);  // only the presented picture
+  expectNoObjectsLeft();
+}
+
+// Each start-up failure shows its message and ends through fatalError with
+// exit code 1 and nothing left alive.
+struct FatalCase {
+  Fault fault;
+  const char* message;
+};
+
+class FatalTest : public ProgramTest, public ::testing::WithParamInterface<FatalCase> {};
+
+TEST_P(FatalTest, EndsWithMessageAndExitCodeOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  writeDemo(64, 48);
+  const FatalCase c = GetParam();
+  EXPECT_EXIT(
+      {
+        headless::Config config;
+        config.echoMessages = true;
+        headless::reset(config);
+        injectFault(c.fault);
+        headless::setExitHook([](int code) {
+          const bool clean = liveSpriteCount() == 0 && liveQuadCount() == 0 && liveWindowCount() == 0 &&
+                             liveFileCount() == 0 && headless::messages().size() == 1;
+          std::_Exit(clean ? code : 99);
+        });
+        runProgram();
+        std::_Exit(98);
+      },
+      ::testing::ExitedWithCode(1), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, FatalTest,
+                         ::testing::Values(FatalCase{Fault::InitQuadSystem, "Can not init 3DGFXSYSTEM"},
+                                           FatalCase{Fault::InitMouse, "Can not init Mouse!"},
+                                           FatalCase{Fault::OpenWindow, "Can not open source window"},
+                                           FatalCase{Fault::OpenScreen, "Can not open source screen"}));
+
+}  // namespace
