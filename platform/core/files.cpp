@@ -1,0 +1,247 @@
+// Files: the current directory, line-wise reading and writing through our own
+// small buffered file on top of POSIX descriptors, and whole-file
+// replacement. Cannot do: share modes (POSIX has no "deny write" on open),
+// so other processes may write a file while it is open here.
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/handles.h"
+#include "platform/diagnostics.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+// One open file. A single position serves reads and writes; at most one of
+// the two buffers holds data at a time.
+struct OpenFile {
+  int fd = -1;
+  bool writable = false;
+  off_t pos = 0;                // logical position of the next read or write
+  std::vector<char> readBuf;    // bytes from readStart on, as read
+  off_t readStart = 0;
+  std::vector<char> writeBuf;   // bytes still to be written at writeStart
+  off_t writeStart = 0;
+};
+
+HandleTable<OpenFile>& files() {
+  static HandleTable<OpenFile> table(HandleKind::File);
+  return table;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size, off_t at) {
+  while (size > 0) {
+    const ssize_t n = pwrite(fd, data, size, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    at += n;
+  }
+  return true;
+}
+
+// Write errors are not reported to the caller; the bytes are dropped.
+void flushWrites(OpenFile& f) {
+  if (!f.writeBuf.empty()) writeAll(f.fd, f.writeBuf.data(), f.writeBuf.size(), f.writeStart);
+  f.writeBuf.clear();
+}
+
+// Next byte at the position, without moving it; false at the end of the file.
+bool peekByte(OpenFile& f, char* out) {
+  flushWrites(f);
+  const off_t inBuf = f.pos - f.readStart;
+  if (inBuf >= 0 && static_cast<std::size_t>(inBuf) < f.readBuf.size()) {
+    *out = f.readBuf[static_cast<std::size_t>(inBuf)];
+    return true;
+  }
+  f.readBuf.resize(kBufferSize);
+  ssize_t n;
+  do {
+    n = pread(f.fd, f.readBuf.data(), kBufferSize, f.pos);
+  } while (n < 0 && errno == EINTR);
+  f.readStart = f.pos;
+  f.readBuf.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  if (f.readBuf.empty()) return false;
+  *out = f.readBuf[0];
+  return true;
+}
+
+// Opens a regular file only: a folder, a device or a pipe gives -1. The
+// non-blocking flag keeps a pipe from hanging the open.
+int openRegular(const std::string& name, int flags) {
+  if (name.empty() || name.find('\0') != std::string::npos) return -1;
+  int fd;
+  do {
+    fd = open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  const int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+FileHandle addFile(int fd, bool writable) {
+  auto f = std::make_unique<OpenFile>();
+  f->fd = fd;
+  f->writable = writable;
+  const FileHandle h = files().add(std::move(f));
+  if (h == 0) close(fd);
+  return h;
+}
+
+void finish(OpenFile& f) {
+  flushWrites(f);
+  close(f.fd);
+  f.fd = -1;
+}
+
+}  // namespace
+
+std::string currentDirectory() {
+  std::vector<char> buf(256);
+  while (getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE || buf.size() >= (std::size_t{1} << 20)) return std::string();
+    buf.resize(buf.size() * 2);
+  }
+  std::string dir(buf.data());
+  if (dir.empty()) return dir;
+  if (dir.back() != kPathSeparator) dir += kPathSeparator;
+  return dir;
+}
+
+FileHandle openFileForReading(const std::string& name) {
+  const int fd = openRegular(name, O_RDONLY);
+  return fd < 0 ? 0 : addFile(fd, false);
+}
+
+FileHandle openOrCreateFile(const std::string& name) {
+  const int fd = openRegular(name, O_RDWR | O_CREAT);
+  return fd < 0 ? 0 : addFile(fd, true);
+}
+
+int writeLine(FileHandle file, const std::string& text) {
+  OpenFile* f = files().get(file);
+  if (!f || !f->writable) return 0;
+  f->readBuf.clear();
+  if (f->writeBuf.empty()) f->writeStart = f->pos;
+  f->writeBuf.insert(f->writeBuf.end(), text.begin(), text.end());
+  f->writeBuf.push_back('\r');
+  f->writeBuf.push_back('\n');
+  const std::size_t count = text.size() + 2;
+  f->pos += static_cast<off_t>(count);
+  if (f->writeBuf.size() >= kBufferSize) flushWrites(*f);
+  return count > INT_MAX ? INT_MAX : static_cast<int>(count);
+}
+
+std::string readLine(FileHandle file) {
+  std::string line;
+  OpenFile* f = files().get(file);
+  if (!f) return line;
+  char c;
+  while (peekByte(*f, &c)) {
+    ++f->pos;
+    if (c == '\n' || c == '\0') break;
+    if (c == '\r') {
+      // CR LF is one ending; any other byte after CR starts the next line.
+      char next;
+      if (peekByte(*f, &next) && next == '\n') ++f->pos;
+      break;
+    }
+    line += c;
+  }
+  return line;
+}
+
+void closeFile(FileHandle file) {
+  OpenFile* f = files().get(file);
+  if (!f) return;
+  finish(*f);
+  files().remove(file);
+}
+
+void closeAllFiles() {
+  std::vector<FileHandle> open;
+  files().forEach([&](Handle h, OpenFile*) { open.push_back(h); });
+  for (FileHandle h : open) closeFile(h);
+}
+
+int liveFileCount() { return files().live(); }
+
+namespace {
+
+// The folder holding the name, for the temporary file and the folder sync.
+std::string folderOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+bool closeChecked(int fd) {
+  // On Linux the descriptor is gone even when close reports EINTR.
+  return close(fd) == 0 || errno == EINTR;
+}
+
+}  // namespace
+
+bool replaceFileWhole(const std::string& name, const std::string& bytes) {
+  if (name.empty() || name.find('\0') != std::string::npos) return false;
+
+  struct stat old;
+  const bool exists = stat(name.c_str(), &old) == 0;
+  if (exists) {
+    // Refuse up front what the user could not write in place either.
+    if (access(name.c_str(), W_OK) != 0) return false;
+    const int probe = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (probe < 0) return false;
+    close(probe);
+    if (!S_ISREG(old.st_mode)) return false;
+  }
+
+  static unsigned counter = 0;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = name + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+
+  // The new file keeps the permission bits of the one it replaces.
+  bool ok = !exists || fchmod(fd, old.st_mode & 07777) == 0;
+  ok = ok && writeAll(fd, bytes.data(), bytes.size(), 0);
+  ok = ok && fsync(fd) == 0;
+  ok = closeChecked(fd) && ok;
+  ok = ok && rename(temp.c_str(), name.c_str()) == 0;
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // The rename is done, so the answer is yes; syncing the folder only makes
+  // it survive a power cut, and some file systems refuse it.
+  const int dir = open(folderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}
