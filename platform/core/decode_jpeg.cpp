@@ -1,0 +1,154 @@
+// JPEG reading through libjpeg (6b interface), from the bytes in memory.
+// Greyscale comes out as RGB, colour through the library's own conversion,
+// and CMYK / YCCK is turned into RGB as Adobe writes it (inverted inks:
+// r = c * k / 255 on the stored values; without an Adobe marker the inks are
+// taken as plain). It cannot read 12-bit, lossless or arithmetic-coded files
+// the library itself lacks, nor apply colour profiles. A fatal error after the
+// header gives the rows decoded so far, the rest black; more than kMaxScans
+// progressive scans count as such an error.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+#include "platform/core/decode_common.h"
+#include "platform/core/image.h"
+
+namespace {
+
+// A file can repeat progressive scans almost without end, each one a full
+// pass over the coefficients; real files have a few dozen.
+constexpr int kMaxScans = 500;
+// Memory the library may use beside our picture (coefficients of a
+// progressive file of the largest allowed size fit).
+constexpr long kLibraryMemory = 512L << 20;
+
+// Everything the libjpeg callbacks and the setjmp frames touch: plain data.
+struct JpegJob {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr errors;
+  jpeg_progress_mgr progress;
+  std::jmp_buf jump;
+  const std::uint8_t* data;
+  std::size_t size;
+  bool cmyk;
+  bool invertedInks;
+  char why[JMSG_LENGTH_MAX];
+};
+
+JpegJob* jobOf(j_common_ptr cinfo) { return static_cast<JpegJob*>(cinfo->client_data); }
+
+[[noreturn]] void onFatal(j_common_ptr cinfo) {
+  JpegJob* job = jobOf(cinfo);
+  (*cinfo->err->format_message)(cinfo, job->why);
+  std::longjmp(job->jump, 1);
+}
+
+void onMessage(j_common_ptr, int) {}
+void onOutput(j_common_ptr) {}
+
+void onProgress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kMaxScans) return;
+  JpegJob* job = jobOf(cinfo);
+  std::snprintf(job->why, sizeof job->why, "too many JPEG scans");
+  std::longjmp(job->jump, 1);
+}
+
+// Plain C-style frame: the library longjmps back here, so nothing in it may
+// have a destructor. Gives the picture size in cinfo.image_width/height.
+bool readHeader(JpegJob* job) {
+  if (setjmp(job->jump)) return false;
+  j_decompress_ptr cinfo = &job->cinfo;
+  jpeg_create_decompress(cinfo);
+  cinfo->mem->max_memory_to_use = kLibraryMemory;
+  cinfo->progress = &job->progress;
+  jpeg_mem_src(cinfo, job->data, job->size);
+  jpeg_read_header(cinfo, TRUE);
+  switch (cinfo->jpeg_color_space) {
+    case JCS_GRAYSCALE: cinfo->out_color_space = JCS_RGB; break;
+    case JCS_YCbCr: case JCS_RGB: break;  // the library's default gives RGB
+    case JCS_CMYK: case JCS_YCCK:
+      cinfo->out_color_space = JCS_CMYK;
+      job->cmyk = true;
+      job->invertedInks = cinfo->saw_Adobe_marker;
+      break;
+    default:
+      std::snprintf(job->why, sizeof job->why, "unsupported JPEG colour space");
+      return false;
+  }
+  cinfo->dct_method = JDCT_ISLOW;
+  return true;
+}
+
+void storeRow(const JpegJob* job, const std::uint8_t* row, Pixel* dst, JDIMENSION width) {
+  if (!job->cmyk) {
+    for (JDIMENSION x = 0; x < width; ++x, row += 3) dst[x] = rgbPixel(row[0], row[1], row[2]);
+    return;
+  }
+  for (JDIMENSION x = 0; x < width; ++x, row += 4) {
+    unsigned c = row[0], m = row[1], y = row[2], k = row[3];
+    if (!job->invertedInks) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    dst[x] = rgbPixel((c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
+  }
+}
+
+// Plain C-style frame as above. `row` holds width * 4 bytes; `pixels` the
+// picture, which keeps black wherever decoding did not reach.
+void readRows(JpegJob* job, Pixel* pixels, std::uint8_t* row) {
+  if (setjmp(job->jump)) return;
+  j_decompress_ptr cinfo = &job->cinfo;
+  jpeg_start_decompress(cinfo);
+  if (cinfo->output_width != cinfo->image_width || cinfo->output_height != cinfo->image_height ||
+      cinfo->output_components != (job->cmyk ? 4 : 3)) {
+    std::snprintf(job->why, sizeof job->why, "unexpected JPEG output layout");
+    return;
+  }
+  while (cinfo->output_scanline < cinfo->output_height) {
+    const JDIMENSION y = cinfo->output_scanline;
+    JSAMPROW rows[1] = {row};
+    if (jpeg_read_scanlines(cinfo, rows, 1) != 1) return;
+    storeRow(job, row, pixels + std::size_t{y} * cinfo->output_width, cinfo->output_width);
+  }
+  jpeg_finish_decompress(cinfo);
+}
+
+}  // namespace
+
+DecodeResult decodeJpeg(const std::uint8_t* data, std::size_t size, Image& out, std::string& why) {
+  if (!data || size < 2 || data[0] != 0xFF || data[1] != 0xD8)
+    return refusePicture(out, why, "not a JPEG file");
+  JpegJob state{};  // plain data: the longjmps never leave the frames below
+  JpegJob* job = &state;
+  job->data = data;
+  job->size = size;
+  job->cinfo.err = jpeg_std_error(&job->errors);
+  job->errors.error_exit = onFatal;
+  job->errors.emit_message = onMessage;
+  job->errors.output_message = onOutput;
+  job->progress.progress_monitor = onProgress;
+  job->cinfo.client_data = job;
+
+  DecodeResult result = DecodeResult::Refused;
+  if (!readHeader(job)) {
+    refusePicture(out, why, job->why[0] ? job->why : "unreadable JPEG header");
+  } else if (startPicture(out, job->cinfo.image_width, job->cinfo.image_height, why)) {
+    std::vector<std::uint8_t> row;
+    bool rowReady = true;
+    try {
+      row.resize(std::size_t{job->cinfo.image_width} * 4);
+    } catch (const std::bad_alloc&) {
+      rowReady = false;
+    }
+    if (rowReady) {
+      readRows(job, out.pixels.data(), row.data());
+      if (job->why[0]) why = job->why;  // partial picture: say what stopped it
+      result = DecodeResult::Decoded;
+    } else {
+      refusePicture(out, why, "out of memory");
+    }
+  }
+  jpeg_destroy_decompress(&job->cinfo);  // safe on a half-made struct too
+  return result;
+}

@@ -1,0 +1,115 @@
+// TIFF reading through libtiff, from the bytes in memory, with the library's
+// whole-picture RGBA reader. Only the first directory (page) is read. Files
+// with Compression 6 (old-style JPEG) or 32946 (old Deflate) are refused, and
+// so is anything the RGBA reader cannot handle at all (unusual photometric
+// or sample layouts). A read that fails partway keeps what it gave, the rest
+// black. The library's warnings and errors are silenced for the whole process.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <tiffio.h>
+#include "platform/core/decode_common.h"
+#include "platform/core/image.h"
+
+namespace {
+
+constexpr std::uint16_t kOldJpeg = 6;
+constexpr std::uint16_t kOldDeflate = 32946;
+
+struct MemoryFile {
+  const std::uint8_t* data;
+  std::uint64_t size;
+  std::uint64_t pos;
+};
+
+MemoryFile& fileOf(thandle_t handle) { return *static_cast<MemoryFile*>(handle); }
+
+tmsize_t readProc(thandle_t handle, void* buffer, tmsize_t count) {
+  MemoryFile& f = fileOf(handle);
+  if (count <= 0 || f.pos >= f.size) return 0;
+  const std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(count), f.size - f.pos);
+  std::memcpy(buffer, f.data + f.pos, n);
+  f.pos += n;
+  return static_cast<tmsize_t>(n);
+}
+
+tmsize_t writeProc(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
+  MemoryFile& f = fileOf(handle);
+  const auto delta = static_cast<std::int64_t>(offset);
+  std::uint64_t base;
+  switch (whence) {
+    case SEEK_SET: f.pos = offset; return f.pos;
+    case SEEK_CUR: base = f.pos; break;
+    case SEEK_END: base = f.size; break;
+    default: return static_cast<toff_t>(-1);
+  }
+  if (delta < 0 && static_cast<std::uint64_t>(-(delta + 1)) + 1 > base) return static_cast<toff_t>(-1);
+  f.pos = base + delta;  // past the end is allowed: reads there give nothing
+  return f.pos;
+}
+
+int closeProc(thandle_t) { return 0; }
+toff_t sizeProc(thandle_t handle) { return fileOf(handle).size; }
+
+// The library only reads through the map (a read-only file map otherwise).
+int mapProc(thandle_t handle, void** base, toff_t* size) {
+  MemoryFile& f = fileOf(handle);
+  *base = const_cast<std::uint8_t*>(f.data);
+  *size = f.size;
+  return 1;
+}
+
+void unmapProc(thandle_t, void*, toff_t) {}
+
+void silenceLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetWarningHandler(nullptr);
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandlerExt(nullptr);
+    TIFFSetErrorHandlerExt(nullptr);
+  });
+}
+
+bool looksLikeTiff(const std::uint8_t* d, std::size_t size) {
+  if (size < 8) return false;
+  const bool little = d[0] == 'I' && d[1] == 'I' && d[3] == 0 && (d[2] == 42 || d[2] == 43);
+  const bool big = d[0] == 'M' && d[1] == 'M' && d[2] == 0 && (d[3] == 42 || d[3] == 43);
+  return little || big;
+}
+
+const char* readPicture(TIFF* tif, Image& out, std::string& why) {
+  std::uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (compression == kOldJpeg) return "TIFF with old-style JPEG compression";
+  if (compression == kOldDeflate) return "TIFF with old Deflate compression";
+  std::uint32_t width = 0, height = 0;
+  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
+    return "TIFF without a picture size";
+  char message[1024] = {};
+  if (!TIFFRGBAImageOK(tif, message)) return "TIFF layout not readable as RGB";
+  if (!startPicture(out, width, height, why)) return nullptr;  // `why` already says why
+  auto* raster = reinterpret_cast<std::uint32_t*>(out.pixels.data());
+  TIFFReadRGBAImageOriented(tif, width, height, raster, ORIENTATION_TOPLEFT, 0);
+  for (Pixel& p : out.pixels) p = rgbPixel(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p));
+  return nullptr;
+}
+
+}  // namespace
+
+DecodeResult decodeTiff(const std::uint8_t* data, std::size_t size, Image& out, std::string& why) {
+  if (!data || !looksLikeTiff(data, size)) return refusePicture(out, why, "not a TIFF file");
+  silenceLibrary();
+  MemoryFile file{data, size, 0};
+  TIFF* tif = TIFFClientOpen("memory", "r", &file, readProc, writeProc, seekProc, closeProc, sizeProc,
+                             mapProc, unmapProc);
+  if (!tif) return refusePicture(out, why, "unreadable TIFF");
+  why.clear();
+  const char* refusal = readPicture(tif, out, why);
+  TIFFClose(tif);
+  if (refusal) return refusePicture(out, why, refusal);
+  return out.pixels.empty() ? DecodeResult::Refused : DecodeResult::Decoded;
+}
