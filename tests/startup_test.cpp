@@ -81,8 +81,9 @@ TEST_P(FitTest, PresentsFittedPictureAndSlicesIt) {
       ASSERT_EQ(sh, c.stripsH);
       EXPECT_EQ(spriteColourKey(app.columnSprites[x]), kMagenta);
       for (int y = 0; y < sh; y += 11) {
-        const bool inPicture = x < c.quadW && y < c.quadH && x < 1280 && y < 1024;
-        const Pixel want = inPicture ? f.at(x, y) : kBlackPixel;
+        // Only columns wholly inside the 1280 x 1024 back buffer are copied.
+        const bool copied = x < 1280 && c.stripsH <= 1024;
+        const Pixel want = copied && x < c.quadW && y < c.quadH ? f.at(x, y) : kBlackPixel;
         ASSERT_EQ(s[y], want) << x << "," << y;
       }
     }
