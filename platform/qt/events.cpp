@@ -1,0 +1,38 @@
+// Qt window system: the event queue behind pollWindowEvent. Menu actions,
+// keypad shortcuts and close requests queue their events; polling never
+// waits, it only lets Qt handle what is already pending. An open menu or a
+// drag of the window does not hold the call up: Qt runs both without a loop
+// of their own, so the program goes on drawing meanwhile.
+#include <QCoreApplication>
+#include <deque>
+#include <utility>
+
+#include "platform/qt/qt_windows.h"
+#include "platform/windowing.h"
+
+namespace {
+std::deque<std::pair<int, int>>& queue() {
+  static std::deque<std::pair<int, int>> events;  // (code, menu id)
+  return events;
+}
+int lastMenuId = 0;
+}  // namespace
+
+void qtQueueEvent(int code, int menuId) { queue().emplace_back(code, menuId); }
+
+void qtClearEvents() {
+  queue().clear();
+  lastMenuId = 0;
+}
+
+int pollWindowEvent() {
+  if (queue().empty() && QCoreApplication::instance())
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (queue().empty()) return 0;
+  const auto [code, menuId] = queue().front();
+  queue().pop_front();
+  if (code == kMenuEvent) lastMenuId = menuId;
+  return code;
+}
+
+int eventMenuId() { return lastMenuId; }

@@ -1,0 +1,56 @@
+// Internal state of the Qt window system, shared by its files and by its own
+// tests. Nothing here crosses the seam: the program sees only handles.
+#pragma once
+#include <QPointer>
+#include <utility>
+#include <vector>
+#include "platform/types.h"
+
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+// One open window: the frame (title bar, menu bar, screen area) and the
+// keyboard shortcuts that apply while it is the active window.
+struct QtWindow {
+  Window handle = 0;
+  QPointer<QMainWindow> frame;
+  QPointer<QWidget> screenArea;  // the client area below the menu bar
+  QPointer<QMenuBar> menuBar;
+  std::vector<std::pair<int, int>> shortcuts;  // (virtual key, menu id)
+  ~QtWindow();
+};
+
+// nullptr for 0, an unknown or a closed handle.
+QtWindow* qtWindow(Window window);
+// The live window behind a token from windowHandle(), nullptr when none.
+QtWindow* qtWindowFromNative(NativeWindow native);
+// The live window that is active (its frame or a surface inside it has the
+// keyboard focus), nullptr when none of ours is.
+QtWindow* qtActiveWindow();
+// The owner of modal boxes: the active window, else the first open one.
+QWidget* qtOwnerWidget();
+
+// Physical pixels to the frame's device-independent units, rounded up so no
+// requested pixel is lost, and back.
+int qtToLogical(const QWidget* widget, int physical);
+int qtToPhysical(const QWidget* widget, int logical);
+
+// Queues an event for pollWindowEvent (menu id only for kMenuEvent).
+void qtQueueEvent(int code, int menuId);
+void qtClearEvents();
+
+// The screen area's widget (a raster view or a container of an OpenGL
+// surface); created with the window, black until the screen is attached.
+QWidget* qtMakeScreenArea(Window owner, QWidget* parent);
+// Forgets the window's screen, if it shows one (the window is going away).
+void qtForgetScreen(Window window);
+// True when screen areas present through OpenGL (decided once per process).
+bool qtUsesOpenGl();
+
+// The keypad filter on the application object.
+void qtInstallKeyFilter();
+void qtRemoveKeyFilter();
+// Menus being filled belong to this window; cleared when it closes.
+void qtForgetMenus(Window window);

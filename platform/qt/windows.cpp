@@ -1,0 +1,158 @@
+// Qt window system: top-level windows with a title bar, system menu and close
+// box, fixed in size. Sizes and positions are physical pixels; on a scaled
+// display a size that does not divide by the scale factor is rounded up to
+// the next whole device-independent unit.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QWindow>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/core/handles.h"
+#include "platform/diagnostics.h"
+#include "platform/faults.h"
+#include "platform/qt/qt_windows.h"
+#include "platform/windowing.h"
+
+namespace {
+
+// Asking to close (close box, Alt+F4, system menu) only queues CloseEvent;
+// the program decides when the window goes.
+class Frame : public QMainWindow {
+ public:
+  using QMainWindow::QMainWindow;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    qtQueueEvent(kCloseEvent, 0);
+  }
+};
+
+HandleTable<QtWindow>& table() {
+  static HandleTable<QtWindow> windows(HandleKind::Window);
+  return windows;
+}
+
+// Larger than any picture the program can load; beyond it a request is cut.
+constexpr int kMaxSide = 16384;
+constexpr int kKeepPosition = -65535;
+
+int clampSide(int v) { return v < 1 ? 1 : (v > kMaxSide ? kMaxSide : v); }
+
+double ratioOf(const QWidget* widget) {
+  const double r = widget ? widget->devicePixelRatioF() : 1.0;
+  return r > 0.0 ? r : 1.0;
+}
+
+int positionToLogical(const QWidget* widget, int physical) {
+  return static_cast<int>(std::lround(physical / ratioOf(widget)));
+}
+
+void setInsideSize(QMainWindow& frame, int width, int height) {
+  frame.setFixedSize(qtToLogical(&frame, clampSide(width)), qtToLogical(&frame, clampSide(height)));
+}
+
+}  // namespace
+
+QtWindow::~QtWindow() {
+  // After the application object is gone its widgets may no longer be touched.
+  if (frame && QApplication::instance()) delete frame.data();
+}
+
+int qtToLogical(const QWidget* widget, int physical) {
+  return static_cast<int>(std::ceil(physical / ratioOf(widget) - 1e-9));
+}
+
+int qtToPhysical(const QWidget* widget, int logical) {
+  return static_cast<int>(std::lround(logical * ratioOf(widget)));
+}
+
+QtWindow* qtWindow(Window window) { return table().get(window); }
+
+QtWindow* qtWindowFromNative(NativeWindow native) {
+  // The token is the handle value itself; anything wider is no window.
+  if (native == 0 || native > UINT32_MAX) return nullptr;
+  return table().get(static_cast<Window>(native));
+}
+
+QtWindow* qtActiveWindow() {
+  const QWidget* active = QApplication::activeWindow();
+  QWindow* focus = QGuiApplication::focusWindow();
+  // A surface embedded in the frame counts as the frame.
+  while (focus && focus->parent()) focus = focus->parent();
+  QtWindow* found = nullptr;
+  table().forEach([&](Handle, QtWindow* w) {
+    if (found || !w->frame) return;
+    if (w->frame == active || (focus && w->frame->windowHandle() == focus)) found = w;
+  });
+  return found;
+}
+
+QWidget* qtOwnerWidget() {
+  if (QtWindow* active = qtActiveWindow()) return active->frame;
+  QWidget* first = nullptr;
+  table().forEach([&](Handle, QtWindow* w) {
+    if (!first && w->frame) first = w->frame;
+  });
+  return first;
+}
+
+Window openWindow(int x, int y, int width, int height, const std::string& title) {
+  if (faultFires(Fault::OpenWindow)) return 0;
+  if (!QApplication::instance()) return 0;  // platformStartup was not called
+
+  auto record = std::make_unique<QtWindow>();
+  QtWindow* w = record.get();
+  const Window handle = table().add(std::move(record));
+  if (handle == 0) return 0;
+  w->handle = handle;
+
+  auto* frame = new Frame(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  frame->setWindowTitle(QString::fromLocal8Bit(title));
+  w->frame = frame;
+  w->screenArea = qtMakeScreenArea(handle, frame);
+  frame->setCentralWidget(w->screenArea);
+  frame->move(positionToLogical(frame, x), positionToLogical(frame, y));
+  setInsideSize(*frame, width, height);
+  frame->show();
+  return handle;
+}
+
+NativeWindow windowHandle(Window window) {
+  return qtWindow(window) ? static_cast<NativeWindow>(window) : 0;
+}
+
+void closeWindow(Window window) {
+  if (!qtWindow(window)) return;
+  qtForgetScreen(window);
+  qtForgetMenus(window);
+  table().remove(window);
+}
+
+void closeAllWindows() {
+  std::vector<Window> open;
+  table().forEach([&](Handle h, QtWindow*) { open.push_back(h); });
+  for (Window w : open) closeWindow(w);
+}
+
+void resizeWindow(Window window, int x, int y, int width, int height) {
+  QtWindow* w = qtWindow(window);
+  if (!w || !w->frame) return;
+  QPoint position = w->frame->pos();
+  if (x != kKeepPosition) position.setX(positionToLogical(w->frame, x));
+  if (y != kKeepPosition) position.setY(positionToLogical(w->frame, y));
+  if (position != w->frame->pos()) w->frame->move(position);
+  setInsideSize(*w->frame, width, height);
+}
+
+void setWindowTitle(Window window, const std::string& title) {
+  if (QtWindow* w = qtWindow(window); w && w->frame)
+    w->frame->setWindowTitle(QString::fromLocal8Bit(title));
+}
+
+int liveWindowCount() { return table().live(); }

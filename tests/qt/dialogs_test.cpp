@@ -1,0 +1,239 @@
+// The modal boxes of the Qt window system: the message box and the file
+// requester (how its arguments become the dialog's state, and what it gives
+// back), plus the desktop and mouse queries.
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdlib>
+
+#include "platform/desktop.h"
+#include "platform/qt/requester.h"
+#include "tests/qt/qt_support.h"
+
+namespace {
+
+const char* const kProgramPatterns =
+    "IMAGEFILES (*)|*.*|(*.TIFF)|*.tiff|(*.JPG)|*.jpg|(*.JPEG)|*.jpeg|(*.png)|*.png|(*.BMP)|*.bmp";
+
+// Runs `inspect` on the modal widget once it is up, then closes it through
+// `finish`; the call that opened it returns after that.
+void whenModal(std::function<void(QWidget*)> inspect) {
+  QTimer::singleShot(0, [inspect] {
+    QWidget* modal = nullptr;
+    waitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; });
+    inspect(modal);
+  });
+}
+
+using DialogTest = QtTest;
+
+TEST(RequesterArgumentsTest, DefaultFileSplitsIntoFolderAndPresetName) {
+  struct Case {
+    const char* defaultFile;
+    const char* folder;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/home/u/pics//TESTGFX/XXXDEMO.png", "/home/u/pics//TESTGFX", "XXXDEMO.png"},
+      {"/XXXDEMO.png", "/", "XXXDEMO.png"},
+      {"XXXDEMO.png", "", "XXXDEMO.png"},
+      {"/pics/", "/pics", ""},
+      {"", "", ""},
+      {"/pics/a\tb.png", "/pics", ""},
+      {"/pics/what?.png", "/pics", ""},
+      {"/pics/a:b", "/pics", ""},
+      {"/pics/a\\b", "/pics", ""},
+      {"/pics/\"q\"", "/pics", ""},
+      {"/pics/a*", "/pics", ""},
+      {"/pics/<a>", "/pics", ""},
+      {"/pics/a|b", "/pics", ""},
+      {"/pics/plain name (2).jpeg", "/pics", "plain name (2).jpeg"},
+      {"/pics/caf\xc3\xa9.png", "/pics", "caf\xc3\xa9.png"},
+  };
+  for (const Case& c : cases) {
+    const RequesterStart s = splitDefaultFile(c.defaultFile);
+    EXPECT_EQ(s.folder, c.folder) << c.defaultFile;
+    EXPECT_EQ(s.name, c.name) << c.defaultFile;
+  }
+}
+
+TEST(RequesterArgumentsTest, PatternListBecomesNameFiltersInOrder) {
+  EXPECT_EQ(requesterNameFilters(kProgramPatterns),
+            (std::vector<std::string>{"IMAGEFILES (*)", "(*.TIFF) (*.tiff)", "(*.JPG) (*.jpg)",
+                                      "(*.JPEG) (*.jpeg)", "(*.png)", "(*.BMP) (*.bmp)"}));
+  struct Case {
+    const char* patterns;
+    std::vector<std::string> filters;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"Pictures|*.png;*.bmp", {"Pictures (*.png *.bmp)"}},
+      {"All|*.*|Odd", {"All (*)"}},
+      {"|*.png", {"(*.png)"}},
+      {"Any|", {"Any (*)"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(requesterNameFilters(c.patterns), c.filters) << c.patterns;
+}
+
+TEST_F(DialogTest, RequesterDialogStartsFromItsArguments) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string defaultFile = QFile::encodeName(folder.path()).toStdString() + "/XXXDEMO.png";
+  QFileDialog dialog;
+  setUpRequester(dialog, "LOAD SOURCE-PICTURE", defaultFile, kProgramPatterns, 0);
+  EXPECT_EQ(dialog.windowTitle(), "LOAD SOURCE-PICTURE");
+  EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+  EXPECT_EQ(dialog.fileMode(), QFileDialog::AnyFile);
+  EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+  EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+  auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), "XXXDEMO.png");
+  EXPECT_EQ(dialog.nameFilters().size(), 6);
+  EXPECT_EQ(dialog.selectedNameFilter(), "IMAGEFILES (*)");
+
+  // What Qt itself reads from the selected entry: every file, dot or not.
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->nameFilters(), QStringList{"*"});
+  EXPECT_TRUE(QDir::match(model->nameFilters(), "README"));
+  dialog.selectNameFilter(dialog.nameFilters().at(1));
+  EXPECT_EQ(model->nameFilters(), QStringList{"*.tiff"});
+}
+
+TEST_F(DialogTest, RequesterPositionSelectsAnEntry) {
+  struct Case {
+    int position;
+    const char* selected;
+  };
+  const Case cases[] = {{4, "(*.png)"}, {5, "(*.BMP) (*.bmp)"}, {6, "IMAGEFILES (*)"}, {-1, "IMAGEFILES (*)"}};
+  for (const Case& c : cases) {
+    QFileDialog dialog;
+    setUpRequester(dialog, "t", "x.png", kProgramPatterns, c.position);
+    EXPECT_EQ(dialog.selectedNameFilter(), c.selected) << c.position;
+  }
+}
+
+TEST_F(DialogTest, BadPresetNameLeavesTheNameFieldEmpty) {
+  QTemporaryDir folder;
+  QFileDialog dialog;
+  setUpRequester(dialog, "t", QFile::encodeName(folder.path()).toStdString() + "/bad?name.png",
+                 kProgramPatterns, 0);
+  EXPECT_EQ(dialog.findChild<QLineEdit*>("fileNameEdit")->text(), "");
+  EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+}
+
+TEST(RequesterArgumentsTest, ChosenFileNeedsAnExistingFolderOnly) {
+  QTemporaryDir folder;
+  const std::string base = QFile::encodeName(folder.path()).toStdString();
+  EXPECT_TRUE(chosenFolderExists(base + "/missing.png"));
+  EXPECT_FALSE(chosenFolderExists(base + "/missing/x.png"));
+  EXPECT_FALSE(chosenFolderExists(""));
+}
+
+TEST_F(DialogTest, RequesterGivesTheTypedPathAndKeepsTheCurrentDirectory) {
+  QTemporaryDir folder;
+  const QString before = QDir::currentPath();
+  const Window w = openWindow(0, 0, 200, 150, "S3D-SourceWindow");
+  const QString typed = folder.path() + "/not-there-yet.png";
+  QWidget* owner = nullptr;
+  whenModal([&](QWidget* modal) {
+    owner = modal->parentWidget();
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    QDir::setCurrent(folder.path());  // whatever happens inside, the old one comes back
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(typed);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+  });
+  const std::string chosen = openFileRequester("LOAD SOURCE-PICTURE", "/tmp/x.png", kProgramPatterns, 0);
+  EXPECT_EQ(chosen, QFile::encodeName(typed).toStdString());
+  EXPECT_EQ(QDir::currentPath(), before);
+  EXPECT_EQ(owner, qtWindow(w)->frame);
+}
+
+TEST_F(DialogTest, RequesterRefusesAMissingFolderAndCancelGivesEmptyText) {
+  QTemporaryDir folder;
+  bool refused = false;
+  whenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(folder.path() + "/missing/x.png");
+    whenModal([&](QWidget* warning) {
+      refused = qobject_cast<QMessageBox*>(warning) != nullptr;
+      warning->close();
+    });
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);  // the warning's own loop runs, the dialog stays open
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->reject();
+  });
+  EXPECT_EQ(openFileRequester("t", "", kProgramPatterns, 0), "");
+  EXPECT_TRUE(refused);
+}
+
+TEST_F(DialogTest, MessageBoxHasTitleTextAndOneOkButton) {
+  const Window w = openWindow(0, 0, 200, 150, "S3D-SourceWindow");
+  QString title, text;
+  QWidget* owner = nullptr;
+  int buttons = -1;
+  whenModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle();
+    text = box->text();
+    owner = box->parentWidget();
+    buttons = box->buttons().size();
+    EXPECT_EQ(box->standardButton(box->buttons().value(0)), QMessageBox::Ok);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(messageBox("S3D: Info", "Can not find:\n/a/<b>.png\nProgram will continue", 0), 1);
+  EXPECT_EQ(title, "S3D: Info");
+  EXPECT_EQ(text, "Can not find:\n/a/<b>.png\nProgram will continue");
+  EXPECT_EQ(buttons, 1);
+  EXPECT_EQ(owner, qtWindow(w)->frame);
+}
+
+TEST_F(DialogTest, MessageBoxWithoutAWindowHasNoOwner) {
+  bool seen = false;
+  QWidget* owner = nullptr;
+  whenModal([&](QWidget* modal) {
+    seen = true;
+    owner = modal->parentWidget();
+    modal->close();
+  });
+  messageBox("S3D: Info", "Can not init Mouse!", 0);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(owner, nullptr);
+}
+
+TEST(DesktopTest, PrimaryDesktopInPhysicalPixels) {
+  releaseDesktopLibrary();
+  EXPECT_EQ(desktopWidth(0), 0) << "nothing read yet";
+  const int count = examineDesktops();
+  ASSERT_GE(count, 1);
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  EXPECT_EQ(desktopWidth(0), qRound(primary->geometry().width() * primary->devicePixelRatio()));
+  EXPECT_EQ(desktopHeight(0), qRound(primary->geometry().height() * primary->devicePixelRatio()));
+  for (int bad : {-1, count, 1 << 30}) {
+    EXPECT_EQ(desktopWidth(bad), 0) << bad;
+    EXPECT_EQ(desktopHeight(bad), 0) << bad;
+  }
+}
+
+TEST(MouseTest, InitMouseFailsOnlyWhenInjected) {
+  clearFaults();
+  EXPECT_EQ(initMouse(), 1);
+  injectFault(Fault::InitMouse, 0, 1);
+  EXPECT_EQ(initMouse(), 0);
+  EXPECT_EQ(initMouse(), 1);
+  clearFaults();
+}
+
+}  // namespace
