@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include "platform/core/decode_common.h"
 #include "platform/core/image.h"
 

@@ -2,10 +2,10 @@
 // Greyscale comes out as RGB, colour through the library's own conversion,
 // and CMYK / YCCK is turned into RGB as Adobe writes it (inverted inks:
 // r = c * k / 255 on the stored values; without an Adobe marker the inks are
-// taken as plain). It cannot read 12-bit, lossless or arithmetic-coded files
-// the library itself lacks, nor apply colour profiles. A fatal error after the
-// header gives the rows decoded so far, the rest black; more than kMaxScans
-// progressive scans count as such an error.
+// taken as plain). Other colour spaces are refused. It reads nothing the
+// library cannot (12-bit samples, lossless files) and applies no colour
+// profile. A fatal error after the header gives the rows decoded so far, the
+// rest black; more than kMaxScans progressive scans count as such an error.
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>

@@ -16,6 +16,10 @@ namespace {
 
 constexpr std::uint16_t kOldJpeg = 6;
 constexpr std::uint16_t kOldDeflate = 32946;
+// The largest buffer the library may take at once: one strip of the largest
+// allowed picture at 16-bit RGBA. Many extra samples per pixel could
+// otherwise ask for gigabytes from a file of a few bytes.
+constexpr tmsize_t kLibraryAllocation = tmsize_t{256} << 20;
 
 struct MemoryFile {
   const std::uint8_t* data;
@@ -104,8 +108,12 @@ DecodeResult decodeTiff(const std::uint8_t* data, std::size_t size, Image& out, 
   if (!data || !looksLikeTiff(data, size)) return refusePicture(out, why, "not a TIFF file");
   silenceLibrary();
   MemoryFile file{data, size, 0};
-  TIFF* tif = TIFFClientOpen("memory", "r", &file, readProc, writeProc, seekProc, closeProc, sizeProc,
-                             mapProc, unmapProc);
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!options) return refusePicture(out, why, "out of memory");
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, kLibraryAllocation);
+  TIFF* tif = TIFFClientOpenExt("memory", "r", &file, readProc, writeProc, seekProc, closeProc, sizeProc,
+                                mapProc, unmapProc, options);
+  TIFFOpenOptionsFree(options);
   if (!tif) return refusePicture(out, why, "unreadable TIFF");
   why.clear();
   const char* refusal = readPicture(tif, out, why);
