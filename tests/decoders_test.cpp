@@ -369,4 +369,25 @@ TEST(Decoders, JpegWithEndlessScansStops) {
   EXPECT_NE(why.find("scans"), std::string::npos) << why;
 }
 
+// Without Adobe's marker the same stored inks are taken as plain ones.
+TEST(Decoders, JpegCmykWithoutAdobeMarkerTakesPlainInks) {
+  Bytes file = readFixture("jpeg_cmyk.jpg");
+  std::size_t marker = 0;
+  for (std::size_t i = 2; i + 3 < file.size() && !marker; ++i)
+    if (file[i] == 0xFF && file[i + 1] == 0xEE) marker = i;
+  ASSERT_GT(marker, 0u) << "the fixture has an Adobe marker";
+  const std::size_t length = 2 + (file[marker + 2] << 8 | file[marker + 3]);
+  file.erase(file.begin() + static_cast<std::ptrdiff_t>(marker),
+             file.begin() + static_cast<std::ptrdiff_t>(marker + length));
+  Image image;
+  std::string why;
+  ASSERT_EQ(decode(decodeJpeg, file, image, why), DecodeResult::Decoded) << why;
+  auto plain = [](int x, int y) {
+    const Cmyk c = blockInks(x / 8, y / 8);
+    auto mix = [&](int ink) { return static_cast<unsigned>(std::lround((255 - ink) * (255 - c.k) / 255.0)); };
+    return static_cast<Pixel>(mix(c.c) << 16 | mix(c.m) << 8 | mix(c.y));
+  };
+  EXPECT_EQ(mismatch(image, plain, 3), "");
+}
+
 }  // namespace
