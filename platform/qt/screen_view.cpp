@@ -8,9 +8,11 @@
 // QPainter, which cannot wait for the vertical blank at all.
 // Assumes a little-endian host (the XRGB words are uploaded as bytes).
 //
-// S3D_FLIP_LOG=<file>: every present appends "<seconds> <gl|raster>", the
-// seconds read from CLOCK_MONOTONIC, so flip intervals and the time to the
-// first frame can be measured from outside.
+// S3D_FLIP_LOG=<file>: every frame of the screen actually drawn to the
+// window appends "<seconds> <gl|raster> <present|repaint>" (seconds from
+// CLOCK_MONOTONIC; present for a flip, repaint when the window system asked),
+// so flip intervals and the time to the first frame can be measured from
+// outside.
 #include <QApplication>
 #include <QExposeEvent>
 #include <QGuiApplication>
@@ -83,6 +85,19 @@ Visible visiblePart(int areaWidth, int areaHeight, int x, int y, int width, int 
   return v;
 }
 
+void logFrame(bool openGl) {
+  static std::FILE* log = [] {
+    const char* path = std::getenv("S3D_FLIP_LOG");
+    return path && *path ? std::fopen(path, "a") : nullptr;
+  }();
+  if (!log) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::fprintf(log, "%lld.%06ld %s %s\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000,
+               openGl ? "gl" : "raster", attached.presenting ? "present" : "repaint");
+  std::fflush(log);
+}
+
 int physicalSize(int logical, double ratio) {
   return static_cast<int>(std::lround(logical * ratio));
 }
@@ -113,6 +128,7 @@ class RasterView : public QWidget {
     image.setDevicePixelRatio(ratio);
     painter.drawImage(QPointF(v.x / ratio, v.y / ratio), image,
                       QRectF(v.sourceX, v.sourceY, v.width, v.height));
+    logFrame(false);
   }
 
  private:
@@ -190,6 +206,7 @@ class GlSurface : public QWindow {
       if (v.width > 0 && v.height > 0) draw(gl, f, v, areaWidth, areaHeight);
     }
     context_->swapBuffers(this);
+    if (f.pixels) logFrame(true);
   }
 
  protected:
@@ -283,19 +300,6 @@ GlSurface* surfaceOf(QtWindow* w) {
   return static_cast<GlSurface*>(w->screenArea->property("s3dSurface").value<QObject*>());
 }
 
-void logFlip() {
-  static std::FILE* log = [] {
-    const char* path = std::getenv("S3D_FLIP_LOG");
-    return path && *path ? std::fopen(path, "a") : nullptr;
-  }();
-  if (!log) return;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  std::fprintf(log, "%lld.%06ld %s\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000,
-               qtUsesOpenGl() ? "gl" : "raster");
-  std::fflush(log);
-}
-
 void refresh(Window window) {
   QtWindow* w = qtWindow(window);
   if (!w || !w->screenArea) return;
@@ -356,5 +360,4 @@ void backendPresent(const Pixel* pixels, int width, int height) {
   // frame is drawn and shown here, not merely scheduled.
   refresh(attached.window);
   attached.presenting = nullptr;
-  logFlip();
 }

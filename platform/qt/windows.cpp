@@ -4,8 +4,10 @@
 // the next whole device-independent unit.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QWindow>
 #include <cmath>
 #include <memory>
@@ -43,13 +45,34 @@ constexpr int kKeepPosition = -65535;
 
 int clampSide(int v) { return v < 1 ? 1 : (v > kMaxSide ? kMaxSide : v); }
 
+// Without a widget, the primary screen's ratio (a window opens there).
 double ratioOf(const QWidget* widget) {
-  const double r = widget ? widget->devicePixelRatioF() : 1.0;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  const double r = widget ? widget->devicePixelRatioF() : (primary ? primary->devicePixelRatio() : 1.0);
   return r > 0.0 ? r : 1.0;
 }
 
 int positionToLogical(const QWidget* widget, int physical) {
   return static_cast<int>(std::lround(physical / ratioOf(widget)));
+}
+
+// The outer corner, frame included, is what is placed: move() on a window
+// that exists places its inside area, so the native window is told the
+// frame's position instead.
+void placeFrame(QMainWindow& frame, QPoint logical) {
+  if (QWindow* native = frame.windowHandle()) native->setFramePosition(logical);
+  else frame.move(logical);
+}
+
+// A window opens visible, as the program expects: until the window manager
+// has framed and shown it, Qt does not know where its inside area is, and
+// a resize in that time would move the frame off the desktop's corner. A
+// window system that never shows it costs two seconds, once.
+void waitUntilShown(QMainWindow& frame) {
+  QElapsedTimer waited;
+  waited.start();
+  while (frame.windowHandle() && !frame.windowHandle()->isExposed() && waited.elapsed() < 2000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void setInsideSize(QMainWindow& frame, int width, int height) {
@@ -113,13 +136,15 @@ Window openWindow(int x, int y, int width, int height, const std::string& title)
 
   auto* frame = new Frame(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  // Placed before the native window exists, so the position is the frame's.
+  frame->move(positionToLogical(nullptr, x), positionToLogical(nullptr, y));
   frame->setWindowTitle(QString::fromLocal8Bit(title));
   w->frame = frame;
   w->screenArea = qtMakeScreenArea(handle, frame);
   frame->setCentralWidget(w->screenArea);
-  frame->move(positionToLogical(frame, x), positionToLogical(frame, y));
   setInsideSize(*frame, width, height);
   frame->show();
+  waitUntilShown(*frame);
   return handle;
 }
 
@@ -143,11 +168,11 @@ void closeAllWindows() {
 void resizeWindow(Window window, int x, int y, int width, int height) {
   QtWindow* w = qtWindow(window);
   if (!w || !w->frame) return;
-  QPoint position = w->frame->pos();
-  if (x != kKeepPosition) position.setX(positionToLogical(w->frame, x));
-  if (y != kKeepPosition) position.setY(positionToLogical(w->frame, y));
-  if (position != w->frame->pos()) w->frame->move(position);
+  QPoint corner = w->frame->pos();
+  if (x != kKeepPosition) corner.setX(positionToLogical(w->frame, x));
+  if (y != kKeepPosition) corner.setY(positionToLogical(w->frame, y));
   setInsideSize(*w->frame, width, height);
+  if (corner != w->frame->pos()) placeFrame(*w->frame, corner);
 }
 
 void setWindowTitle(Window window, const std::string& title) {

@@ -62,6 +62,9 @@ TEST_F(WindowTest, ResizeKeepsEachCoordinateGivenAsMinus65535) {
     const Window w = openWindow(30, 40, 200, 100, "t");
     resizeWindow(w, c.x, c.y, 321, 123);
     QMainWindow* frame = qtWindow(w)->frame;
+    // The window system reports a move back later; let it.
+    waitFor([&] { return frame->pos() == c.expected; });
+    QCoreApplication::processEvents();
     EXPECT_EQ(frame->pos(), c.expected) << c.x << "," << c.y;
     EXPECT_EQ(physicalSize(frame), QSize(321, 123));
     EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
