@@ -1,0 +1,46 @@
+"""Start-up: the demonstration picture is shown 1:1 at the top-left of the
+area below the menu bar, in a window at the desktop's top-left sized to the
+fitted picture. Reports the time from launch to the first presented frame
+(measured, not judged)."""
+
+import argparse
+import sys
+
+from checks import Expected, wait_for_picture
+from session import Failed, Session, run_main
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--testgfx", required=True)
+    parser.add_argument("--no-gl", action="store_true", help="the raster path (S3D_NO_GL=1)")
+    args = parser.parse_args()
+    expected = Expected(args.testgfx)
+
+    def body():
+        env = {"S3D_NO_GL": "1"} if args.no_gl else {}
+        with Session(args.app, args.testgfx, env=env) as s:
+            s.start_app()
+            first_frame = s.flips()[0] - s.launched
+            window, x, y, width, height, menu = wait_for_picture(s, expected)
+            if (x, y) != (0, 0):
+                raise Failed("window at %d,%d, not the desktop's top-left" % (x, y))
+            if menu == 0:
+                raise Failed("no menu bar above the picture")
+            paths = s.flip_paths()
+            want = {"raster"} if args.no_gl else {"gl"}
+            if paths != want:
+                raise Failed("presented through %s, expected %s" % (paths, want))
+            shot = s.screenshot()
+            # Nothing of the picture beyond the window's right edge.
+            if shot.row(y + menu + 40, x + width, x + width + 20) != bytes(60):
+                raise Failed("pixels right of the window are not the black desktop")
+            print("path %s; window %dx%d, menu bar %d rows; first frame %.3f s after launch"
+                  % (sorted(paths)[0], width, height, menu, first_frame))
+
+    return run_main(body)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,239 @@
+"""One end-to-end session: a private X server (Xvfb on a free display, found
+with -displayfd), optionally the openbox window manager, and s3dtool running
+in a temporary folder that holds a copy of TESTGFX. The program is driven
+with xdotool as a person would drive it and looked at through screenshots
+(ImageMagick's import). Every process started here is ended here, by its own
+id; every wait is bounded."""
+
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from pictures import read_ppm
+
+
+class Failed(Exception):
+    pass
+
+
+def wait_until(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failed("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+class Session:
+    def __init__(self, app, testgfx, window_manager=False, env=None, screen="1600x1200x24"):
+        self.app_path, self.testgfx = app, testgfx
+        self.window_manager, self.extra_env, self.screen = window_manager, env or {}, screen
+        self.xvfb = self.wm = self.app = None
+        self.workdir = tempfile.mkdtemp(prefix="s3d-e2e-")
+        self.keep = False
+
+    # ---- life cycle -----------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self._start_x()
+            if self.window_manager:
+                self._start_wm()
+        except BaseException:
+            self.__exit__(*sys.exc_info())
+            raise
+        return self
+
+    def __exit__(self, kind, value, trace):
+        if kind is not None:
+            self.keep = True
+        for process in (self.app, self.wm, self.xvfb):
+            self._end(process)
+        if self.keep:
+            print("kept for inspection:", self.workdir)
+        else:
+            shutil.rmtree(self.workdir, ignore_errors=True)
+        return False
+
+    @staticmethod
+    def _end(process):
+        if process is None or process.poll() is not None:
+            return
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(5)
+
+    def _start_x(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                raise Failed("Xvfb did not report a display")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise Failed("Xvfb ended before reporting a display")
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        for name in ("QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "WAYLAND_DISPLAY", "S3D_NO_GL"):
+            self.env.pop(name, None)
+
+    def _start_wm(self):
+        self.wm_output = open(os.path.join(self.workdir, "openbox.log"), "w")
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                   stdout=self.wm_output, stderr=subprocess.STDOUT)
+        def running():
+            if self.wm.poll() is not None:
+                raise Failed("openbox ended at start (see openbox.log)")
+            return "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"])
+        wait_until(running, 40, "openbox")
+
+    def start_app(self):
+        shutil.copytree(self.testgfx, os.path.join(self.workdir, "TESTGFX"))
+        self.flip_log = os.path.join(self.workdir, "flips.log")
+        env = dict(self.env, S3D_FLIP_LOG=self.flip_log, **self.extra_env)
+        self.app_output = open(os.path.join(self.workdir, "s3dtool.log"), "w")
+        self.launched = time.monotonic()
+        self.app = subprocess.Popen([self.app_path], cwd=self.workdir, env=env,
+                                    stdout=self.app_output, stderr=subprocess.STDOUT)
+        wait_until(lambda: self.flips() and self.main_window(), 30, "the first frame")
+
+    def wait_exit(self, seconds):
+        try:
+            return self.app.wait(seconds)
+        except subprocess.TimeoutExpired:
+            raise Failed("s3dtool did not end")
+
+    # ---- looking ----------------------------------------------------------
+
+    def run(self, command, check=True):
+        result = subprocess.run(command, env=self.env, capture_output=True, timeout=30)
+        if check and result.returncode != 0:
+            raise Failed(" ".join(command) + ": " + result.stderr.decode(errors="replace"))
+        return result.stdout.decode(errors="replace")
+
+    def flips(self, cause=None):
+        """Times (CLOCK_MONOTONIC seconds) of the frames drawn to the window
+        so far: all, or those of one cause ("present" for a flip, "repaint"
+        when the window system asked)."""
+        try:
+            with open(self.flip_log) as f:
+                lines = [line.split() for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+        return [float(t) for t, _, c in lines if cause in (None, c)]
+
+    def flip_paths(self):
+        with open(self.flip_log) as f:
+            return {line.split()[1] for line in f if line.strip()}
+
+    def main_window(self):
+        """The program's window (its title starts with "S3D"), or None."""
+        out = self.run(["xdotool", "search", "--onlyvisible", "--name", "^S3D[- ]"], check=False)
+        ids = out.split()
+        return ids[0] if ids else None
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window's inside area on the screen."""
+        values = {}
+        for line in self.run(["xwininfo", "-id", window]).splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
+
+    def title(self, window):
+        return self.run(["xdotool", "getwindowname", window]).strip()
+
+    def screenshot(self, x=0, y=0, width=None, height=None):
+        command = ["import", "-window", "root", "-depth", "8"]
+        if width is not None:
+            command += ["-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage"]
+        result = subprocess.run(command + ["ppm:-"], env=self.env, capture_output=True, timeout=30)
+        if result.returncode != 0:
+            raise Failed("import: " + result.stderr.decode(errors="replace"))
+        return read_ppm(result.stdout)
+
+    def visible_windows(self):
+        return set(self.run(["xdotool", "search", "--onlyvisible", "--class", "s3dtool"],
+                            check=False).split())
+
+    # ---- driving ----------------------------------------------------------
+
+    def key(self, *keys):
+        self.run(["xdotool", "key", "--delay", "60"] + list(keys))
+
+    def type_text(self, text):
+        self.run(["xdotool", "type", "--delay", "20", text])
+
+    def click(self, x, y):
+        self.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+
+    def focus(self, window):
+        self.run(["xdotool", "windowfocus", "--sync", window], check=False)
+
+    def menu_title_centres(self, window, menu_height):
+        """x of each menu title's middle, found from the dark text pixels in
+        the menu bar; titles are apart by more than a letter's gap."""
+        x0, y0, width, _ = self.geometry(window)
+        strip = self.screenshot(x0, y0, width, menu_height)
+        dark = [any(sum(strip.at(x, y)) < 300 for y in range(menu_height)) for x in range(width)]
+        centres, start, gap = [], None, 0
+        for x, d in enumerate(dark + [False] * 12):
+            if d:
+                start = x if start is None else start
+                end, gap = x, 0
+            elif start is not None:
+                gap += 1
+                if gap > 10:
+                    centres.append(x0 + (start + end) // 2)
+                    start = None
+        return centres
+
+    def choose(self, window, menu_height, title_index, item_index):
+        """Opens a drop-down menu with a click on its title and picks an item
+        with the arrow keys and Return."""
+        centres = self.menu_title_centres(window, menu_height)
+        if len(centres) <= title_index:
+            raise Failed("menu titles found: %d" % len(centres))
+        before = self.visible_windows()
+        _, y0, _, _ = self.geometry(window)
+        self.click(centres[title_index], y0 + menu_height // 2)
+        popup = wait_until(lambda: self.visible_windows() - before, 10, "the drop-down menu")
+        self.key(*(["Down"] * (item_index + 1) + ["Return"]))
+        wait_until(lambda: not (self.visible_windows() & popup), 10, "the menu to close")
+
+
+def run_main(body):
+    """Runs a test body with a hard time limit; exit code 0 when it passes."""
+    def too_long(signum, frame):
+        raise Failed("the test took too long")
+    signal.signal(signal.SIGALRM, too_long)
+    signal.alarm(240)
+    try:
+        body()
+    except Failed as failure:
+        print("FAILED:", failure)
+        return 1
+    finally:
+        signal.alarm(0)
+    print("passed")
+    return 0
