@@ -56,6 +56,8 @@ def main():
             s.choose(window, menu, PICTURE_EFFECT, VSCAN_LINE)
             print("S3D VScanLine, shift 0:", observe_alternation(sample(stripe_row), scan_line(0)))
             s.focus(window)
+            # A click into the picture must not take the keys away.
+            s.click(x + width // 2, y + menu + (height - menu) // 2)
             s.key("KP_Add", "KP_Add", "KP_Add")
             print("after KP_Add x3:", observe_alternation(sample(stripe_row), scan_line(3)))
             s.key(*["KP_Subtract"] * 5)
