@@ -13,7 +13,7 @@ packages=(build-essential cmake ninja-build pkg-config
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libegl-dev
-  xvfb xdotool openbox x11-utils imagemagick clang libclang-rt-14-dev)
+  xvfb xdotool openbox x11-utils imagemagick python3 clang libclang-rt-14-dev)
 
 install_missing() {
   local missing=()
