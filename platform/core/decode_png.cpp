@@ -3,7 +3,9 @@
 // 16-bit samples cut to their high byte, any alpha (channel or tRNS) dropped.
 // It applies no gamma or colour-profile correction and reads no animation
 // frames. Damage after the header gives a partial picture: rows (or
-// interlace passes) not reached stay black.
+// interlace passes) not reached stay black. Ancillary chunks other than tRNS
+// are passed over undecoded, and the compressed data is not followed far
+// past the last row, so neither can cost much more than reading the file.
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -23,13 +25,32 @@ struct PngJob {
   png_uint_32 width;
   png_uint_32 height;
   int passes;
+  // While the last row is read: where that began, and how far it may go.
+  bool lastRow;
+  std::size_t lastRowStart;
+  std::size_t lastRowBudget;
   char why[200];
 };
+
+// Chunks we never use. Skipped, compressed text and colour profiles cannot
+// make libpng inflate megabytes per chunk only to throw them away.
+constexpr png_byte kIgnoredChunks[] =
+    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+constexpr int kIgnoredChunkCount = sizeof kIgnoredChunks / 5;
+
+// Once the last row is there, libpng inflates the rest of the data only to
+// find its end, and a few kilobytes of file can hold gigabytes of zeros. The
+// last row may take four times its size as stored (room for stored blocks
+// and tiny chunks) and 16 KiB more (two of libpng's reads); beyond that the
+// read fails, after the row is already in the picture.
+std::size_t lastRowBudget(std::size_t storedRowBytes) { return 4 * (storedRowBytes + 1) + (16u << 10); }
 
 // A short read must stop libpng: it would otherwise read garbage.
 void readBytes(png_structp png, png_bytep dst, std::size_t length) {
   PngJob* job = static_cast<PngJob*>(png_get_io_ptr(png));
   if (length > job->size - job->pos) png_error(png, "PNG data ends early");
+  if (job->lastRow && job->pos + length - job->lastRowStart > job->lastRowBudget)
+    png_error(png, "PNG data goes on past the picture");
   std::memcpy(dst, job->data + job->pos, length);
   job->pos += length;
 }
@@ -50,7 +71,9 @@ bool readHeader(PngJob* job) {
   png_structp png = job->png;
   png_set_read_fn(png, job, readBytes);
   png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, kIgnoredChunkCount);
   png_read_info(png, job->info);
+  job->lastRowBudget = lastRowBudget(png_get_rowbytes(png, job->info));
   png_set_palette_to_rgb(png);
   png_set_expand_gray_1_2_4_to_8(png);
   png_set_gray_to_rgb(png);
@@ -75,8 +98,13 @@ void readRows(PngJob* job, std::uint8_t* rgbx) {
   if (setjmp(png_jmpbuf(job->png))) return;
   const std::size_t stride = std::size_t{job->width} * 4;
   for (int pass = 0; pass < job->passes; ++pass)
-    for (png_uint_32 y = 0; y < job->height; ++y)
+    for (png_uint_32 y = 0; y < job->height; ++y) {
+      if (pass == job->passes - 1 && y == job->height - 1) {
+        job->lastRow = true;
+        job->lastRowStart = job->pos;
+      }
       png_read_row(job->png, rgbx + y * stride, nullptr);
+    }
 }
 
 }  // namespace
