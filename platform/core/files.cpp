@@ -1,15 +1,21 @@
 // Files: the current directory, line-wise reading and writing through our own
 // small buffered file on top of POSIX descriptors, and whole-file
 // replacement. Cannot do: share modes (POSIX has no "deny write" on open),
-// so other processes may write a file while it is open here.
+// so other processes may write a file while it is open here. A save killed
+// midway leaves its temporary file until the next save in that folder; a
+// process is judged gone by its id, so one in another PID namespace sharing
+// the folder could lose its temporary file (its save then fails whole).
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -200,6 +206,44 @@ bool closeChecked(int fd) {
   return close(fd) == 0 || errno == EINTR;
 }
 
+// Digits only, at least one; false for anything else or a value past `max`.
+bool parseDecimal(const char* text, std::size_t length, unsigned long max, unsigned long* value) {
+  if (length == 0) return false;
+  unsigned long v = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + static_cast<unsigned long>(text[i] - '0');
+    if (v > max) return false;
+  }
+  *value = v;
+  return true;
+}
+
+// A save killed between making its temporary file and the rename leaves the
+// file behind, and nothing else would ever remove it. Those of processes
+// that are gone are removed here; a live process's file, and any name not
+// of the form NAME.tmp-PID-COUNT, is left alone.
+void removeStaleTemps(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string prefix = (slash == std::string::npos ? name : name.substr(slash + 1)) + ".tmp-";
+  DIR* dir = opendir(folderOf(name).c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    const char* n = entry->d_name;
+    if (std::strncmp(n, prefix.c_str(), prefix.size()) != 0) continue;
+    const char* pidText = n + prefix.size();
+    const char* dash = std::strchr(pidText, '-');
+    unsigned long pid = 0, count = 0;
+    if (!dash || !parseDecimal(pidText, static_cast<std::size_t>(dash - pidText), INT_MAX, &pid) ||
+        !parseDecimal(dash + 1, std::strlen(dash + 1), UINT_MAX, &count))
+      continue;
+    if (pid == 0 || static_cast<pid_t>(pid) == getpid()) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    unlinkat(dirfd(dir), n, 0);
+  }
+  closedir(dir);
+}
+
 }  // namespace
 
 bool replaceFileWhole(const std::string& name, const std::string& bytes) {
@@ -243,5 +287,6 @@ bool replaceFileWhole(const std::string& name, const std::string& bytes) {
     fsync(dir);
     close(dir);
   }
+  removeStaleTemps(name);
   return true;
 }
