@@ -30,6 +30,23 @@ std::string readFile(const std::string& name) {
 
 using SettingsTest = ProgramTest;
 
+// Saves other shifts in a child that cannot override permissions (root drops
+// to nobody) and tells whether sys.ini still holds `bytes` afterwards.
+bool saveAsUnprivilegedLeaves(const std::string& bytes) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(3);
+    app.shiftA = 1;
+    app.shiftB = 2;
+    saveSettings();
+    std::_Exit(readFile("sys.ini") == bytes ? 0 : 4);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(SettingsTest, ReadsTheFirstTwoLinesWhateverTheirEndings) {
   struct Case {
     std::string bytes;
@@ -120,34 +137,12 @@ TEST_F(SettingsTest, FileThatCannotBeWrittenStaysAsItWas) {
   const std::string dir = std::filesystem::current_path().string();
   chmod(dir.c_str(), 0777);
   chmod("sys.ini", 0444);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(3);
-    app.shiftA = 1;
-    app.shiftB = 2;
-    saveSettings();  // read-only file
-    if (readFile("sys.ini") != "5\r\n6\r\n") std::_Exit(4);
-    std::_Exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(saveAsUnprivilegedLeaves("5\r\n6\r\n"));  // read-only file
 
   chmod("sys.ini", 0666);
   chmod(dir.c_str(), 0555);
-  const pid_t child2 = fork();
-  ASSERT_GE(child2, 0);
-  if (child2 == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(3);
-    app.shiftA = 1;
-    app.shiftB = 2;
-    saveSettings();  // writable file, but no new file can be made beside it
-    if (readFile("sys.ini") != "5\r\n6\r\n") std::_Exit(4);
-    std::_Exit(0);
-  }
-  waitpid(child2, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // A writable file, but no new file can be made beside it.
+  EXPECT_TRUE(saveAsUnprivilegedLeaves("5\r\n6\r\n"));
   chmod(dir.c_str(), 0755);
 }
 
