@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # One entry for every developer task on a fresh Debian 12 machine:
 #   tools/dev.sh run    install what is missing, build, start s3dtool on TESTGFX
-#   tools/dev.sh test   install what is missing, build, run every test
+#   tools/dev.sh test   install what is missing, build, run every test, then
+#                       again under the sanitizers, then each fuzz target briefly
 #   tools/dev.sh bench  install what is missing, build, run the benchmarks
+#   tools/dev.sh fuzz [SECONDS]  run each fuzz target that long (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -34,6 +36,48 @@ build_tree() {
   cmake --build "$dir" -j "$jobs"
 }
 
+sanitize_build=${S3D_SANITIZE_BUILD_DIR:-$root/build-sanitize}
+fuzz_build=${S3D_FUZZ_BUILD_DIR:-$root/build-fuzz}
+
+# The whole test suite again under AddressSanitizer (with leak checks) and
+# UndefinedBehaviorSanitizer, in its own tree without Qt and benchmarks. Any
+# single allocation over 640 MiB is an error: nothing may ask for more than
+# the largest picture file (512 MiB) at once.
+sanitizer_tests() {
+  build_tree "$sanitize_build" -DS3D_SANITIZE=ON -DS3D_WITH_QT=OFF -DS3D_WITH_BENCH=OFF
+  (cd "$sanitize_build" &&
+    ASAN_OPTIONS=detect_leaks=1:max_allocation_size_mb=640:allocator_may_return_null=0 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest -j "$jobs" --output-on-failure)
+}
+
+# The libFuzzer targets, built with clang in their own tree, each run for
+# $1 seconds on its corpus (kept in the tree between runs, seeded from our
+# own fixtures). A finding stops with the log; the input is in artifacts/.
+fuzz_targets() {
+  local seconds=$1 target name log
+  CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja \
+    -DS3D_FUZZ=ON -DS3D_WITH_QT=OFF -DS3D_WITH_BENCH=OFF >/dev/null
+  cmake --build "$fuzz_build" -j "$jobs" --target fuzz_targets
+  bash "$root/fuzz/seed_corpus.sh" "$fuzz_build/tests/fixtures" "$fuzz_build/seeds"
+  mkdir -p "$fuzz_build/artifacts"
+  for target in "$fuzz_build"/fuzz/*_fuzz; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target")
+    log="$fuzz_build/$name.log"
+    mkdir -p "$fuzz_build/corpus/$name"
+    echo "fuzz: $name for ${seconds}s"
+    if ! "$target" "$fuzz_build/corpus/$name" "$fuzz_build/seeds/$name" \
+        -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=640 \
+        -print_final_stats=1 -artifact_prefix="$fuzz_build/artifacts/$name-" >"$log" 2>&1; then
+      tail -n 60 "$log"
+      echo "fuzz: $name failed; see $log and $fuzz_build/artifacts/" >&2
+      return 1
+    fi
+    grep -E "^stat::number_of_executed_units|^Done" "$log" || true
+  done
+}
+
 case "${1:-}" in
   run)
     install_missing
@@ -45,14 +89,20 @@ case "${1:-}" in
     install_missing
     build_tree "$build"
     (cd "$build" && ctest -j "$jobs" --output-on-failure)
+    sanitizer_tests
+    fuzz_targets "${S3D_FUZZ_SECONDS:-20}"
     ;;
   bench)
     install_missing
     build_tree "$build" -DCMAKE_BUILD_TYPE=Release
     "$build/bench/s3d_bench" "${@:2}"
     ;;
+  fuzz)
+    install_missing
+    fuzz_targets "${2:-60}"
+    ;;
   *)
-    echo "usage: tools/dev.sh run|test|bench" >&2
+    echo "usage: tools/dev.sh run|test|bench|fuzz [seconds]" >&2
     exit 2
     ;;
 esac
