@@ -224,7 +224,6 @@ TEST_F(Soak, RandomCommandsLeakNothingAndKeepTheSavedShifts) {
     step(0);
   });
   EXPECT_EQ(runProgram(), 0);
-  EXPECT_FALSE(HasFailure());
 
   EXPECT_EQ(liveSpriteCount(), 0);
   EXPECT_EQ(liveQuadCount(), 0);
