@@ -4,17 +4,65 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <vector>
 #include "platform/core/handles.h"
 #include "platform/types.h"
 
-struct SpriteObject {
+// Memory that starts on a cache line, so the rows of a buffer whose width
+// is a multiple of 16 pixels take whole lines and 16-pixel stores never
+// straddle two.
+template <typename T>
+struct LineAligned {
+  using value_type = T;
+  static constexpr std::align_val_t kAlignment{64};
+  LineAligned() = default;
+  template <typename U>
+  LineAligned(const LineAligned<U>&) {}
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(::operator new(n * sizeof(T), kAlignment));
+  }
+  void deallocate(T* p, std::size_t) { ::operator delete(p, kAlignment); }
+  template <typename U>
+  bool operator==(const LineAligned<U>&) const {
+    return true;
+  }
+};
+using PixelBuffer = std::vector<Pixel, LineAligned<Pixel>>;
+
+// A copy of a whole drawing target, shared by the column sprites grabbed
+// from it while the target stayed unchanged.
+struct Snapshot {
   int width = 0;
   int height = 0;
-  std::vector<Pixel> pixels;  // XRGB, row stride = width
+  PixelBuffer pixels;  // row stride = width
+};
+
+// Every sprite made gets the next number, never reused, so a cache can tell
+// a sprite from a later one at the same address.
+std::uint64_t nextSpriteSerial();
+
+struct SpriteObject {
+  std::uint64_t serial = nextSpriteSerial();
+  int width = 0;
+  int height = 0;
+  // XRGB, row stride = width. Column grabs leave it empty until someone
+  // asks for the pixels (spriteData): their content is the rectangle
+  // (originX, originY, width, height) of `origin`, or black without one.
+  std::vector<Pixel> pixels;
   bool textureCapable = false;
   Colour colourKey = kBlack;
+  std::shared_ptr<const Snapshot> origin;
+  int originX = 0;
+  int originY = 0;
 };
+
+// The sprite's width * height pixels, made from its origin (or black) on
+// first use; nullptr when that memory cannot be had.
+const Pixel* spriteData(SpriteObject& sprite);
 
 struct QuadObject {
   Sprite sprite = 0;  // not owned: the sprite may be freed under the quad
@@ -22,14 +70,26 @@ struct QuadObject {
   int height = 0;
 };
 
+// A drawQuad waiting in the scene for the batched rasteriser, with
+// everything that decides its pixels taken at the call. The sprite stays
+// alive until then: freeing a sprite rasterises the waiting draws first.
+struct PendingDraw {
+  SpriteObject* sprite = nullptr;
+  int width = 0, height = 0;  // the quad's zoom at the call
+  int x = 0, y = 0;
+  int alpha = 255;            // clamped to 0..255
+  int srcBlend = 5, dstBlend = 6;
+  Pixel key = 0;              // the sprite's colour key at the call, as a pixel
+};
+
 struct ScreenState {
   bool open = false;
   int width = 0;
   int height = 0;
-  std::vector<Pixel> back;
+  PixelBuffer back;
 
   // The effects buffer is kept between uses while its size stays.
-  std::vector<Pixel> fx;
+  PixelBuffer fx;
   int fxWidth = 0;
   int fxHeight = 0;
   bool fxIsTarget = false;
@@ -39,6 +99,12 @@ struct ScreenState {
   bool sceneOpen = false;
   int srcBlend = 5;
   int dstBlend = 6;
+
+  // Quads drawn into the back buffer but not yet rasterised, and a clear
+  // of the back buffer that comes before them, not yet done either.
+  std::vector<PendingDraw> pending;
+  bool clearPending = false;
+  Pixel clearColour = 0;
 };
 
 ScreenState& screenState();
@@ -54,9 +120,43 @@ constexpr int kMaxScreenSide = 16384;
 
 // Sizes the vector to count pixels of value fill; false when the memory
 // cannot be had (the vector is then left empty).
-bool allocatePixels(std::vector<Pixel>& pixels, std::size_t count, Pixel fill = 0);
+template <typename Pixels>
+bool allocatePixels(Pixels& pixels, std::size_t count, Pixel fill = 0) {
+  try {
+    pixels.assign(count, fill);
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  pixels.clear();
+  pixels.shrink_to_fit();
+  return false;
+}
 
-// Draws the sprite stretched to w x h with its top-left corner at (x, y) into
-// the target, clipped, colour-keyed and blended with the given codes.
-void rasteriseQuad(const SpriteObject& sprite, int w, int h, int x, int y, int alpha,
+// Draws sw x sh texels stretched to w x h with their top-left corner at
+// (x, y) into the target, clipped, keyed and blended with the given codes.
+// One quad at a time, row by row: the yardstick of the batched rasteriser.
+void rasteriseQuad(const Pixel* texels, int sw, int sh, Pixel key, int w, int h, int x, int y, int alpha,
                    int srcCode, int dstCode, Pixel* target, int targetWidth, int targetHeight);
+
+// Draws the draws into the target as if one after the other with
+// rasteriseQuad, visiting the pixels in whatever order is fastest; with
+// clearFirst, as if the target were filled with that pixel before them.
+void rasteriseDraws(const PendingDraw* draws, std::size_t count, Pixel* target, int targetWidth,
+                    int targetHeight, const Pixel* clearFirst = nullptr);
+// Forgets the samples the batched rasteriser keeps of a sprite (0: of all).
+void forgetResampledSprite(std::uint64_t serial);
+// Which kernels rasteriseDraws uses: the widest the processor has, or the
+// plain ones (so tests can hold both against rasteriseQuad).
+enum class KernelChoice { Widest, Plain };
+void chooseDrawKernels(KernelChoice choice);
+bool wideKernelsAvailable();
+
+// The waiting clear and draws of the scene: rasterised into the back buffer
+// now, or dropped when whatever comes next covers the whole back buffer.
+void flushDraws();
+void dropDraws();
+// Every change to the back buffer or the effects buffer is counted, so a
+// snapshot knows when it still matches its target.
+void markTargetsChanged();
+std::uint64_t targetGeneration();

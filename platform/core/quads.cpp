@@ -1,7 +1,10 @@
 // Quads and scenes: textured rectangles made from texture-capable sprites,
 // drawn into the back buffer between beginQuads and endQuads. The "device"
-// is the software rasteriser (rasteriser.cpp); it has no depth test, no
+// is the software rasteriser: drawQuad only notes the draw, and the scene's
+// draws are rasterised together (draw_batch.cpp) when the scene ends or
+// anything else needs the back buffer first. It has no depth test, no
 // smooth filtering and no vertex colours other than white with an alpha.
+#include <new>
 #include "platform/core/core_state.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
@@ -21,6 +24,8 @@ bool validBlendCode(int code) { return code >= kFirstBlendCode && code <= kLastB
 int beginQuads() {
   ScreenState& s = screenState();
   if (!s.open) return 0;
+  // Whatever a scene left unended is drawn before the next one begins.
+  flushDraws();
   if (faultFires(Fault::BeginScene)) {
     // No scene: whatever is drawn before the next endQuads is lost.
     s.sceneOpen = false;
@@ -34,7 +39,10 @@ int beginQuads() {
   return 1;
 }
 
-void endQuads() { screenState().sceneOpen = false; }
+void endQuads() {
+  flushDraws();
+  screenState().sceneOpen = false;
+}
 
 void setQuadBlending(int srcCode, int dstCode) {
   ScreenState& s = screenState();
@@ -72,14 +80,31 @@ void drawQuad(Quad quad, int x, int y, int alpha) {
   if (!s.open || !s.sceneOpen) return;
   const QuadObject* q = quadTable().get(quad);
   if (!q) return;
-  const SpriteObject* sprite = spriteTable().get(q->sprite);
+  SpriteObject* sprite = spriteTable().get(q->sprite);
   if (!sprite) return;  // the sprite was freed under the quad
+  if (q->width <= 0 || q->height <= 0) return;
+  PendingDraw d;
+  d.sprite = sprite;
+  d.width = q->width;
+  d.height = q->height;
+  d.x = x;
+  d.y = y;
   // The vertex alpha is one byte; values outside are clamped to it.
-  const int a = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
+  d.alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
+  d.srcBlend = s.srcBlend;
+  d.dstBlend = s.dstBlend;
+  d.key = colourToPixel(sprite->colourKey);
   // The device draws into the back buffer even while the effects buffer is
   // the 2D target.
-  rasteriseQuad(*sprite, q->width, q->height, x, y, a, s.srcBlend, s.dstBlend, s.back.data(),
-                s.width, s.height);
+  try {
+    s.pending.push_back(d);
+  } catch (const std::bad_alloc&) {
+    // No room to wait: draw what waits, then this one, straight away.
+    flushDraws();
+    rasteriseQuad(spriteData(*sprite), sprite->width, sprite->height, d.key, d.width, d.height, x, y, d.alpha,
+                  d.srcBlend, d.dstBlend, s.back.data(), s.width, s.height);
+    markTargetsChanged();
+  }
 }
 
 void freeAllQuads() { quadTable().clear(); }

@@ -1,7 +1,9 @@
 // The screen in software: the back buffer, the effects buffer, clearing and
 // flipping. The buffers live in CPU memory; the window system only shows the
-// finished back buffer (backend.h). It cannot stretch the copy to the window
-// (the stretch flag and margins are accepted and ignored) and it knows no
+// finished back buffer (backend.h). A clear of the back buffer waits, like
+// the quads drawn after it, until something needs the buffer, and is then
+// done row by row with them. It cannot stretch the copy to the window (the
+// stretch flag and margins are accepted and ignored) and it knows no
 // exclusive or full-screen mode.
 #include <algorithm>
 #include <new>
@@ -18,16 +20,31 @@ ScreenState& screenState() {
   return s;
 }
 
-bool allocatePixels(std::vector<Pixel>& pixels, std::size_t count, Pixel fill) {
-  try {
-    pixels.assign(count, fill);
-    return true;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  pixels.clear();
-  pixels.shrink_to_fit();
-  return false;
+namespace {
+// Counts changes to either buffer over the whole run, so a count taken for
+// one screen never matches a later one.
+std::uint64_t changes = 0;
+}  // namespace
+
+void markTargetsChanged() { ++changes; }
+
+std::uint64_t targetGeneration() { return changes; }
+
+void flushDraws() {
+  ScreenState& s = screenState();
+  if (s.pending.empty() && !s.clearPending) return;
+  if (s.open && s.back.size() == static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height))
+    rasteriseDraws(s.pending.data(), s.pending.size(), s.back.data(), s.width, s.height,
+                   s.clearPending ? &s.clearColour : nullptr);
+  s.pending.clear();
+  s.clearPending = false;
+  markTargetsChanged();
+}
+
+void dropDraws() {
+  ScreenState& s = screenState();
+  s.pending.clear();
+  s.clearPending = false;
 }
 
 Pixel* drawingTarget(int* width, int* height) {
@@ -54,14 +71,16 @@ int openScreenInWindow(NativeWindow window, int x, int y, int width, int height,
   if (width <= 0 || height <= 0 || width > kMaxScreenSide || height > kMaxScreenSide) return 0;
 
   // Allocate before attaching, so a failure leaves any old screen as it was.
-  std::vector<Pixel> back;
+  PixelBuffer back;
   if (!allocatePixels(back, static_cast<std::size_t>(width) * static_cast<std::size_t>(height)))
     return 0;
   if (!backendAttachScreen(window, x, y)) return 0;
 
-  // A second open replaces the old screen, device and effects buffer.
+  // A second open replaces the old screen, device and effects buffer; what
+  // waited to be drawn into the old buffer would never be seen.
   ScreenState& s = screenState();
   s = ScreenState{};
+  markTargetsChanged();
   s.open = true;
   s.width = width;
   s.height = height;
@@ -71,6 +90,8 @@ int openScreenInWindow(NativeWindow window, int x, int y, int width, int height,
 }
 
 void closeScreen() {
+  dropDraws();  // the draws point at sprites about to go, into a buffer about to go
+  forgetResampledSprite(0);
   spriteTable().clear();
   ScreenState& s = screenState();
   const bool wasOpen = s.open;
@@ -82,7 +103,17 @@ void clearScreen(Colour colour) {
   int w = 0, h = 0;
   Pixel* target = drawingTarget(&w, &h);
   if (!target) return;
-  std::fill(target, target + static_cast<std::size_t>(w) * h, colourToPixel(colour));
+  ScreenState& s = screenState();
+  if (target == s.back.data()) {
+    // Quads only ever draw into the back buffer, and a clear of it covers
+    // them all; it is done with the draws that follow, row by row.
+    dropDraws();
+    s.clearPending = true;
+    s.clearColour = colourToPixel(colour);
+  } else {
+    std::fill(target, target + static_cast<std::size_t>(w) * h, colourToPixel(colour));
+  }
+  markTargetsChanged();
 }
 
 int beginFxBuffer() {
@@ -95,6 +126,7 @@ int beginFxBuffer() {
     if (!allocatePixels(s.fx, static_cast<std::size_t>(w) * h)) return 0;
     s.fxWidth = w;
     s.fxHeight = h;
+    markTargetsChanged();
   }
   s.fxIsTarget = true;
   return 1;
@@ -103,14 +135,20 @@ int beginFxBuffer() {
 void endFxBuffer() {
   ScreenState& s = screenState();
   if (!s.open || !s.fxIsTarget) return;
-  // The buffer was made at the back buffer's size, so the copy is 1:1.
-  if (s.fx.size() == s.back.size()) std::copy(s.fx.begin(), s.fx.end(), s.back.begin());
+  // The buffer was made at the back buffer's size, so the copy is 1:1 and
+  // covers whatever quads still wait to be drawn.
+  if (s.fx.size() == s.back.size()) {
+    dropDraws();
+    std::copy(s.fx.begin(), s.fx.end(), s.back.begin());
+    markTargetsChanged();
+  }
   s.fxIsTarget = false;
 }
 
 void flipScreen(int /*mode*/) {
   ScreenState& s = screenState();
   if (!s.open) return;
+  flushDraws();
   paceFrame();
   backendWaitForVerticalBlank();
   backendPresent(s.back.data(), s.width, s.height);
@@ -119,6 +157,7 @@ void flipScreen(int /*mode*/) {
 }
 
 const Pixel* screenPixels(int* width, int* height) {
+  flushDraws();  // whoever looks sees every quad drawn so far
   const ScreenState& s = screenState();
   if (width) *width = s.open ? s.width : 0;
   if (height) *height = s.open ? s.height : 0;

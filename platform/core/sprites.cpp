@@ -2,6 +2,8 @@
 // through the decoders or grabbed from the current 2D drawing target. Every
 // sprite is opaque; the only transparency is the colour key. It cannot keep
 // an alpha channel, and sprites are not drawn on their own, only through quads.
+// Column grabs (one pixel wide) share one snapshot of the target instead of
+// each copying its column, and keep no pixels of their own until asked.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -72,7 +74,8 @@ DecodeResult runDecoder(DecodeFn fn, const std::vector<std::uint8_t>& data, Imag
   }
 }
 
-Sprite addSprite(int width, int height, std::vector<Pixel>&& pixels, int mode) {
+Sprite addSprite(int width, int height, std::vector<Pixel>&& pixels, int mode,
+                 std::shared_ptr<const Snapshot> origin = nullptr, int originX = 0, int originY = 0) {
   SpriteObject* raw = new (std::nothrow) SpriteObject;
   if (!raw) return 0;
   std::unique_ptr<SpriteObject> sprite(raw);
@@ -81,11 +84,50 @@ Sprite addSprite(int width, int height, std::vector<Pixel>&& pixels, int mode) {
   sprite->pixels = std::move(pixels);
   sprite->textureCapable = textureCapableMode(mode);
   sprite->colourKey = kBlack;
+  sprite->origin = std::move(origin);
+  sprite->originX = originX;
+  sprite->originY = originY;
   try {
     return spriteTable().add(std::move(sprite));
   } catch (const std::bad_alloc&) {
     return 0;
   }
+}
+
+// The last snapshot taken, while some sprite still holds it.
+struct SnapshotCache {
+  std::weak_ptr<const Snapshot> snapshot;
+  const Pixel* target = nullptr;
+  int width = 0, height = 0;
+  std::uint64_t generation = 0;
+};
+SnapshotCache snapshotCache;
+
+// A snapshot of the target as it is now: the cached one while the target is
+// unchanged since, else a new copy. nullptr when the memory cannot be had.
+std::shared_ptr<const Snapshot> snapshotOf(const Pixel* target, int width, int height) {
+  SnapshotCache& c = snapshotCache;
+  if (c.target == target && c.width == width && c.height == height && c.generation == targetGeneration()) {
+    if (std::shared_ptr<const Snapshot> kept = c.snapshot.lock()) return kept;
+  }
+  std::shared_ptr<Snapshot> made;
+  try {
+    made = std::make_shared<Snapshot>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  try {
+    made->pixels.assign(target, target + count);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  } catch (const std::length_error&) {
+    return nullptr;
+  }
+  made->width = width;
+  made->height = height;
+  c = SnapshotCache{made, target, width, height, targetGeneration()};
+  return made;
 }
 
 }  // namespace
@@ -134,15 +176,30 @@ Sprite grabSprite(int x, int y, int width, int height, int mode) {
       !pictureSizeAllowed(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
     return 0;
   if (faultFires(Fault::GrabSprite)) return 0;
+
+  int tw = 0, th = 0;
+  const Pixel* target = drawingTarget(&tw, &th);
+  const bool inside =
+      target && x >= 0 && y >= 0 && std::int64_t{x} + width <= tw && std::int64_t{y} + height <= th;
+  if (width == 1) {
+    // A column: read column by column, copying would visit one row per
+    // pixel. Its pixels stay in a snapshot of the target until asked for;
+    // outside the target it stays black, with no pixels at all.
+    if (!inside) return addSprite(width, height, {}, mode);
+    if (target == screenState().back.data()) flushDraws();
+    std::shared_ptr<const Snapshot> snapshot = snapshotOf(target, tw, th);
+    if (snapshot) return addSprite(width, height, {}, mode, std::move(snapshot), x, y);
+    // No room for a snapshot: copy the column itself.
+  }
+
   std::vector<Pixel> pixels;
   if (!allocatePixels(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height)))
     return 0;
 
   // Only a rectangle wholly inside the target is copied; otherwise the
   // sprite stays black.
-  int tw = 0, th = 0;
-  const Pixel* target = drawingTarget(&tw, &th);
-  if (target && x >= 0 && y >= 0 && std::int64_t{x} + width <= tw && std::int64_t{y} + height <= th) {
+  if (inside) {
+    if (target == screenState().back.data()) flushDraws();
     for (int row = 0; row < height; ++row) {
       const Pixel* src = target + static_cast<std::size_t>(y + row) * tw + x;
       std::copy(src, src + width, pixels.begin() + static_cast<std::ptrdiff_t>(row) * width);
@@ -151,7 +208,34 @@ Sprite grabSprite(int x, int y, int width, int height, int mode) {
   return addSprite(width, height, std::move(pixels), mode);
 }
 
-void freeSprite(Sprite sprite) { spriteTable().remove(sprite); }
+const Pixel* spriteData(SpriteObject& sprite) {
+  const std::size_t count = static_cast<std::size_t>(sprite.width) * static_cast<std::size_t>(sprite.height);
+  if (sprite.pixels.size() == count) return sprite.pixels.data();
+  if (count == 0 || !allocatePixels(sprite.pixels, count)) return nullptr;
+  if (const Snapshot* from = sprite.origin.get()) {
+    for (int row = 0; row < sprite.height; ++row) {
+      const Pixel* src = from->pixels.data() +
+                         static_cast<std::size_t>(sprite.originY + row) * static_cast<std::size_t>(from->width) +
+                         sprite.originX;
+      std::copy(src, src + sprite.width, sprite.pixels.begin() + static_cast<std::ptrdiff_t>(row) * sprite.width);
+    }
+  }
+  return sprite.pixels.data();
+}
+
+void freeSprite(Sprite sprite) {
+  const SpriteObject* s = spriteTable().get(sprite);
+  if (!s) return;
+  // Draws still waiting may use it.
+  if (!screenState().pending.empty()) flushDraws();
+  forgetResampledSprite(s->serial);
+  spriteTable().remove(sprite);
+}
+
+std::uint64_t nextSpriteSerial() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
 
 bool isSprite(Handle handle) { return spriteTable().get(handle) != nullptr; }
 
@@ -173,10 +257,10 @@ void setSpriteColourKey(Sprite sprite, Colour colour) {
 int liveSpriteCount() { return spriteTable().live(); }
 
 const Pixel* spritePixels(Sprite sprite, int* width, int* height) {
-  const SpriteObject* s = spriteTable().get(sprite);
+  SpriteObject* s = spriteTable().get(sprite);
   if (width) *width = s ? s->width : 0;
   if (height) *height = s ? s->height : 0;
-  return s ? s->pixels.data() : nullptr;
+  return s ? spriteData(*s) : nullptr;
 }
 
 Colour spriteColourKey(Sprite sprite) {

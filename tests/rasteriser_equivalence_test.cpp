@@ -1,0 +1,298 @@
+// The batched rasteriser against the straightforward one. Scenes of random
+// quads (stretched, shrunk, one pixel wide, grabbed columns, keyed texels,
+// every blend code, clipped at every edge) are drawn through the public
+// operations, which wait and rasterise the scene together, and the same
+// draws are made one after the other with rasteriseQuad on a copy. Reads
+// and changes of the back buffer in the middle of a scene must see exactly
+// what the one-by-one drawing would have left there. Both the widest kernels
+// the processor has and the plain ones are held against it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core_support.h"
+
+namespace {
+
+}  // namespace
+
+void PrintTo(KernelChoice choice, std::ostream* out) { *out << (choice == KernelChoice::Widest ? "widest" : "plain"); }
+
+namespace {
+
+// Odd sizes: rows end inside a 16-pixel window and a 64-column word.
+constexpr int kW = 83;
+constexpr int kH = 29;
+
+const Pixel kPalette[] = {0x000000, 0xFF00FF, 0x102030, 0xC86400, 0x6432FF, 0xFFFFFF, 0x0A0B0C};
+
+// The scene as the test sees it: its own copy of the back buffer, drawn one
+// quad at a time, and the blend codes the core should be using.
+class Reference {
+ public:
+  Reference() : pixels_(static_cast<std::size_t>(kW) * kH, 0) {}
+  void clear(Pixel p) { std::fill(pixels_.begin(), pixels_.end(), p); }
+  void beginScene() { src_ = 5, dst_ = 6; }
+  void blend(int src, int dst) {
+    if (src >= 1 && src <= 13) src_ = src;
+    if (dst >= 1 && dst <= 13) dst_ = dst;
+  }
+  void draw(Quad q, int x, int y, int alpha) {
+    int w = 0, h = 0;
+    Sprite s = 0;
+    if (!quadInfo(q, &w, &h, &s) || !isSprite(s)) return;
+    int sw = 0, sh = 0;
+    const Pixel* texels = spritePixels(s, &sw, &sh);
+    const int a = std::clamp(alpha, 0, 255);
+    rasteriseQuad(texels, sw, sh, colourToPixel(spriteColourKey(s)), w, h, x, y, a, src_, dst_, pixels_.data(), kW,
+                  kH);
+  }
+  const std::vector<Pixel>& pixels() const { return pixels_; }
+
+ private:
+  std::vector<Pixel> pixels_;
+  int src_ = 5, dst_ = 6;
+};
+
+std::vector<Pixel> screenCopy() {
+  int w = 0, h = 0;
+  const Pixel* p = screenPixels(&w, &h);
+  return p ? std::vector<Pixel>(p, p + static_cast<std::size_t>(w) * h) : std::vector<Pixel>{};
+}
+
+// Where two buffers first differ, for a readable failure.
+std::string firstDifference(const std::vector<Pixel>& got, const std::vector<Pixel>& want) {
+  if (got.size() != want.size()) return "sizes differ";
+  for (std::size_t i = 0; i < got.size(); ++i)
+    if (got[i] != want[i]) {
+      char text[96];
+      std::snprintf(text, sizeof text, "first at (%zu, %zu): got %06X, want %06X", i % kW, i / kW, got[i], want[i]);
+      return text;
+    }
+  return "";
+}
+
+class EquivalenceTest : public coretest::CoreTest, public ::testing::WithParamInterface<KernelChoice> {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    if (GetParam() == KernelChoice::Widest && !wideKernelsAvailable())
+      GTEST_SKIP() << "this processor has no wide kernels";
+    chooseDrawKernels(GetParam());
+    openScreen(kW, kH);
+  }
+  void TearDown() override {
+    chooseDrawKernels(KernelChoice::Widest);
+    CoreTest::TearDown();
+  }
+
+  Pixel colour() { return kPalette[rng_() % std::size(kPalette)]; }
+  int between(int lo, int hi) { return lo + static_cast<int>(rng_() % static_cast<unsigned>(hi - lo + 1)); }
+
+  // A sprite of random texels, a few of them its key.
+  Sprite randomSprite(int w, int h) {
+    std::vector<Pixel> texels(static_cast<std::size_t>(w) * h);
+    for (Pixel& t : texels) t = rng_() % 4 == 0 ? colour() : rng_() & 0xFFFFFFu;
+    const Sprite s = coretest::spriteFromPixels(w, h, std::move(texels));
+    setSpriteColourKey(s, pixelToColour(colour()));
+    return s;
+  }
+
+  // A quad of a random sprite at a random zoom: its own size, one pixel
+  // wide, stretched, shrunk (also by a little more than two), or nothing.
+  Quad randomQuad() {
+    const int kind = between(0, 9);
+    Sprite s;
+    if (kind < 3) s = randomSprite(1, between(1, 40));
+    else if (kind < 5) s = randomSprite(between(32, 90), between(1, 20));
+    else s = randomSprite(between(1, 12), between(1, 12));
+    const Quad q = createQuad(s);
+    const int zoom = between(0, 7);
+    if (zoom == 1) zoomQuad(q, 1, between(1, 45));
+    else if (zoom == 2) zoomQuad(q, between(1, 120), between(1, 40));
+    else if (zoom == 3) zoomQuad(q, std::max(1, spriteWidth(s) * 2 / 3), std::max(1, spriteHeight(s) / 2));
+    else if (zoom == 4 && rng_() % 8 == 0) zoomQuad(q, between(-3, 0), 5);
+    else if (zoom == 5) zoomQuad(q, std::max(1, spriteWidth(s) * 15 / 32), spriteHeight(s));
+    return q;
+  }
+
+  // Columns grabbed from the screen as it is now, as the strips are.
+  std::vector<Quad> grabColumns(int height) {
+    std::vector<Quad> strips;
+    for (int x = 0; x <= kW; ++x) {
+      const Sprite s = grabSprite(x, 0, 1, height, 5);
+      setSpriteColourKey(s, pixelToColour(rng_() % 5 == 0 ? colour() : 0xFF00FF));
+      strips.push_back(createQuad(s));
+    }
+    return strips;
+  }
+
+  void expectSame(const Reference& ref, const std::string& what) {
+    const std::vector<Pixel> got = screenCopy();
+    ASSERT_EQ(got, ref.pixels()) << what << ": " << firstDifference(got, ref.pixels());
+  }
+
+  std::mt19937 rng_{20240611};
+};
+
+// Random scenes of random quads, with every operation that reads or changes
+// the back buffer mixed in between the draws.
+TEST_P(EquivalenceTest, RandomScenesMatchDrawingOneQuadAtATime) {
+  Reference ref;
+  // Some texture on the screen for the first strips to be cut from.
+  const Quad backdrop = createQuad(randomSprite(19, 7));
+  zoomQuad(backdrop, kW, kH);
+  drawInScene(backdrop, 0, 0);
+  ref.draw(backdrop, 0, 0, 255);
+  std::vector<Quad> quads = grabColumns(kH);
+  for (int i = 0; i < 12; ++i) quads.push_back(randomQuad());
+
+  for (int scene = 0; scene < 150; ++scene) {
+    ASSERT_EQ(beginQuads(), 1);
+    ref.beginScene();
+    const int steps = between(1, 60);
+    for (int step = 0; step < steps; ++step) {
+      const int op = between(0, 99);
+      if (op < 70) {
+        const Quad q = quads[rng_() % quads.size()];
+        const int x = between(-12, kW + 4), y = rng_() % 3 == 0 ? between(-30, kH + 2) : 0;
+        const int alpha = rng_() % 4 == 0 ? between(-20, 300) : 255;
+        drawQuad(q, x, y, alpha);
+        ref.draw(q, x, y, alpha);
+      } else if (op < 80) {
+        const int src = between(0, 14), dst = between(0, 14);
+        setQuadBlending(src, dst);
+        ref.blend(src, dst);
+      } else if (op < 84) {
+        const Pixel c = colour();
+        clearScreen(pixelToColour(c));
+        ref.clear(c);
+      } else if (op < 88) {
+        expectSame(ref, "looked at in the middle of scene " + std::to_string(scene));
+        if (HasFatalFailure()) return;
+      } else if (op < 91) {
+        // Grabbing reads what was drawn so far.
+        const int x = between(0, kW - 1), h = between(1, kH);
+        const Sprite s = grabSprite(x, kH - h, 1, h, 5);
+        int gw = 0, gh = 0;
+        const Pixel* got = spritePixels(s, &gw, &gh);
+        ASSERT_NE(got, nullptr);
+        for (int r = 0; r < h; ++r)
+          ASSERT_EQ(got[r], ref.pixels()[static_cast<std::size_t>(kH - h + r) * kW + x])
+              << "grab at " << x << " row " << r << " in scene " << scene;
+        quads.push_back(createQuad(s));
+      } else if (op < 93) {
+        // A sprite freed after its quads were drawn: they still show, and
+        // its quads draw nothing from then on.
+        int w = 0, h = 0;
+        Sprite s = 0;
+        const Quad q = quads[rng_() % quads.size()];
+        if (quadInfo(q, &w, &h, &s)) freeSprite(s);
+        quads.push_back(randomQuad());
+      } else if (op < 95) {
+        // The effects buffer's copy covers the back buffer whole.
+        const Pixel c = colour();
+        ASSERT_EQ(beginFxBuffer(), 1);
+        clearScreen(pixelToColour(c));
+        endFxBuffer();
+        ref.clear(c);
+      } else if (op < 97) {
+        flipScreen(1);
+        ASSERT_FALSE(headless::frames().empty());
+        EXPECT_EQ(headless::frames().back().pixels, ref.pixels()) << "flipped in scene " << scene;
+      } else {
+        quads.push_back(randomQuad());
+      }
+    }
+    endQuads();
+    expectSame(ref, "after scene " + std::to_string(scene));
+    if (HasFatalFailure()) return;
+    // Now and then the strips are cut again from what the screen shows.
+    if (scene % 40 == 39) {
+      const std::vector<Quad> more = grabColumns(between(1, kH));
+      quads.insert(quads.end(), more.begin(), more.end());
+    }
+  }
+}
+
+// The effects' pattern, which takes the fastest paths: strips cut from the
+// screen drawn one column each, shifted, with one-pixel-wide raster copies
+// beside them, the picture stretched over the whole screen scene after scene
+// at one place and then another, and scenes that start with a clear.
+TEST_P(EquivalenceTest, StripsRasterCopiesAndRepeatedPicturesMatch) {
+  Reference ref;
+  const Sprite pictureSprite = randomSprite(131, 41);  // shrunk by less than two
+  const Quad picture = createQuad(pictureSprite);
+  zoomQuad(picture, kW, kH);
+  drawInScene(picture, 0, 0);
+  ref.draw(picture, 0, 0, 255);
+  const std::vector<Quad> strips = grabColumns(kH);
+
+  std::vector<Pixel> rasterTexels(16 * 10);
+  for (std::size_t i = 0; i < rasterTexels.size(); ++i) rasterTexels[i] = (i / 16) % 3 == 0 ? 0xFF00FF : 0x20C040 + i;
+  const Sprite rasterSprite = coretest::spriteFromPixels(16, 10, rasterTexels);
+  setSpriteColourKey(rasterSprite, kMagenta);
+  const Quad raster = createQuad(rasterSprite);
+  zoomQuad(raster, 1, kH - 1);
+
+  struct Case {
+    int shift;        // of the strips
+    int rasterAfter;  // columns from the strip to its raster copy; 0: none
+    bool clearFirst, pictureFirst, random;
+    int srcBlend, dstBlend;
+  };
+  const Case cases[] = {
+      {0, 1, true, false, false, 5, 6},    // one-pixel scan
+      {2, 3, false, false, false, 5, 6},   // dynamic scan, even half-frame
+      {-3, 1, false, false, false, 5, 6},  // dynamic scan, odd half-frame
+      {0, 0, false, false, true, 12, 1},   // aqua contour, even
+      {0, 0, false, false, true, 5, 6},    // aqua contour, odd
+      {0, -1, false, true, false, 5, 6},   // scan lines over the picture
+      {17, 2, true, true, false, 5, 6},    // far shifts: windows at both edges
+      {-40, 5, false, true, false, 5, 6},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const Case& c : cases) {
+      for (int parity = 0; parity < 2; ++parity) {
+        SCOPED_TRACE(::testing::Message() << "shift " << c.shift << " parity " << parity << " round " << round);
+        ASSERT_EQ(beginQuads(), 1);
+        ref.beginScene();
+        if (c.clearFirst) {
+          clearScreen(kBlack);
+          ref.clear(0);
+        }
+        setQuadBlending(c.srcBlend, c.dstBlend);
+        ref.blend(c.srcBlend, c.dstBlend);
+        // Round 1 moves the picture, so it is sampled afresh.
+        const int px = round == 1 ? 1 : 0;
+        if (c.pictureFirst) {
+          drawQuad(picture, px, 0, 255);
+          ref.draw(picture, px, 0, 255);
+        }
+        for (int x = parity; x <= kW; x += 2) {
+          const int at = c.random ? x + (parity ? -1 : 1) * static_cast<int>(rng_() % 2) : x + c.shift;
+          drawQuad(strips[x], at, 0, 255);
+          ref.draw(strips[x], at, 0, 255);
+          if (c.rasterAfter != 0) {
+            drawQuad(raster, at + c.rasterAfter, 0, 255);
+            ref.draw(raster, at + c.rasterAfter, 0, 255);
+          }
+        }
+        endQuads();
+        expectSame(ref, "scene");
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EquivalenceTest, ::testing::Values(KernelChoice::Widest, KernelChoice::Plain),
+                         [](const ::testing::TestParamInfo<KernelChoice>& info) {
+                           return info.param == KernelChoice::Widest ? std::string("Widest") : std::string("Plain");
+                         });
+
+}  // namespace
