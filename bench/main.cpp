@@ -55,6 +55,8 @@ bool hasFlag(int argc, char** argv, const char* prefix) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int child = bench::runChildMode(argc, argv);
+  if (child >= 0) return child;
   // Our own flags first; the rest goes to Google Benchmark.
   bool quick = false;
   std::string reportPath;

@@ -129,48 +129,54 @@ PacingFigures measurePacing(int flips) {
   return f;
 }
 
+namespace {
+
+// Runs this program again, fresh, in one of its child modes and gives what
+// it prints. A fresh process, not a fork: a fork would start with this
+// process's memory, which counts in its peak and slows its first writes.
+bool runSelf(const std::vector<std::string>& args, std::string& output) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  std::vector<char*> argv;
+  static char self[] = "/proc/self/exe";
+  argv.push_back(self);
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    execv(self, argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return false;
+  }
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  return waitChild(pid, 120, &status, nullptr) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
 StartupFigures measureHeadlessStartup(int runs) {
   StartupFigures f;
   const Pictures& p = pictures();
   std::vector<double> firsts, wholes;
   for (int run = 0; run < runs; ++run) {
-    int fds[2];
-    if (pipe(fds) != 0) break;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      // The first look at the clock during start-up is the first flip's
-      // pacing, right before its present.
-      static double firstLook = 0;
-      headless::Config config;
-      config.maxFrames = 0;
-      headless::reset(config);
-      overridePicturePaths(p.demo, p.demoRaster);
-      setClock(Clock{[] {
-                       const double now = monotonicMs();
-                       if (firstLook == 0) firstLook = now;
-                       return static_cast<std::int64_t>(now * 1e6);
-                     },
-                     [](std::int64_t) {}, 1000000000});
-      const double t0 = monotonicMs();
-      startUp();
-      const double results[2] = {firstLook - t0, monotonicMs() - t0};
-      const bool ok = write(fds[1], results, sizeof results) == static_cast<ssize_t>(sizeof results);
-      _exit(ok ? 0 : 1);
-    }
-    close(fds[1]);
-    if (pid < 0) {
-      close(fds[0]);
-      break;
-    }
-    double results[2] = {0, 0};
-    const bool read_ok = read(fds[0], results, sizeof results) == static_cast<ssize_t>(sizeof results);
-    close(fds[0]);
-    int status = 0;
-    if (waitChild(pid, 60, &status, nullptr) && read_ok && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      firsts.push_back(results[0]);
-      wholes.push_back(results[1]);
+    std::string out;
+    double first = 0, whole = 0;
+    if (runSelf({"--startup-child", p.demo, p.demoRaster}, out) &&
+        std::sscanf(out.c_str(), "%lf %lf", &first, &whole) == 2) {
+      firsts.push_back(first);
+      wholes.push_back(whole);
     }
   }
   if (firsts.empty()) {
@@ -182,6 +188,48 @@ StartupFigures measureHeadlessStartup(int runs) {
   f.measured = true;
   return f;
 }
+
+namespace {
+
+int startupChild(const std::string& demo, const std::string& raster) {
+  // The first look at the clock during start-up is the first flip's
+  // pacing, right before its present.
+  static double firstLook = 0;
+  headless::Config config;
+  config.maxFrames = 0;
+  headless::reset(config);
+  overridePicturePaths(demo, raster);
+  setClock(Clock{[] {
+                   const double now = monotonicMs();
+                   if (firstLook == 0) firstLook = now;
+                   return static_cast<std::int64_t>(now * 1e6);
+                 },
+                 [](std::int64_t) {}, 1000000000});
+  const double t0 = monotonicMs();
+  startUp();
+  const double whole = monotonicMs() - t0;
+  std::printf("%.4f %.4f\n", firstLook - t0, whole);
+  return firstLook > 0 ? 0 : 1;
+}
+
+int peakChild(char** argv) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) dup2(devnull, STDOUT_FILENO), dup2(devnull, STDERR_FILENO);
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  if (pid < 0) return 1;
+  int status = 0;
+  rusage usage{};
+  if (!waitChild(pid, 120, &status, &usage) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+  std::printf("%ld\n", static_cast<long>(usage.ru_maxrss));  // KiB
+  return 0;
+}
+
+}  // namespace
 
 WindowStartup measureWindowStartup(int runs) {
   WindowStartup f;
@@ -260,21 +308,17 @@ MemoryFigures measureFramesMemory() {
     f.note = "cannot write the small picture";
     return f;
   }
+  // Run from a fresh small process: a child's peak counts the memory it
+  // started with, and this one's is large by now.
   auto peakOf = [](const std::string& picture, const std::string& out, double& mib) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int devnull = open("/dev/null", O_WRONLY);
-      if (devnull >= 0) dup2(devnull, 2);
-      execl(S3D_S3DFRAMES, S3D_S3DFRAMES, picture.c_str(), "--effect", "dynamic-vscan", "--raster",
-            pictures().raster.c_str(), "--calls", "2", "--out", out.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (pid < 0) return false;
-    int status = 0;
-    rusage usage{};
-    if (!waitChild(pid, 120, &status, &usage) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+    std::string text;
+    long kib = 0;
+    if (!runSelf({"--peak-child", S3D_S3DFRAMES, picture, "--effect", "dynamic-vscan", "--raster", pictures().raster,
+                  "--calls", "2", "--out", out},
+                 text) ||
+        std::sscanf(text.c_str(), "%ld", &kib) != 1)
+      return false;
+    mib = static_cast<double>(kib) / 1024.0;
     return true;
   };
   if (!peakOf(pictures().png2000, scratchPath("frames-2000"), f.peakMiB) ||
@@ -285,6 +329,12 @@ MemoryFigures measureFramesMemory() {
   f.measured = true;
   return f;
 #endif
+}
+
+int runChildMode(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--startup-child") == 0) return startupChild(argv[2], argv[3]);
+  if (argc >= 3 && std::strcmp(argv[1], "--peak-child") == 0) return peakChild(argv + 2);
+  return -1;
 }
 
 }  // namespace bench

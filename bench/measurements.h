@@ -43,4 +43,10 @@ struct MemoryFigures {
 };
 MemoryFigures measureFramesMemory();
 
+// The modes in which the measurements run this program again as a fresh
+// child; -1 when the arguments ask for none of them, else the exit code.
+//   --startup-child DEMO RASTER   prints "first-frame-ms whole-ms"
+//   --peak-child PROGRAM ARGS...  runs it, prints its peak memory in KiB
+int runChildMode(int argc, char** argv);
+
 }  // namespace bench

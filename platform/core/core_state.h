@@ -7,31 +7,44 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 #include "platform/core/handles.h"
 #include "platform/types.h"
 
-// Memory that starts on a cache line, so the rows of a buffer whose width
-// is a multiple of 16 pixels take whole lines and 16-pixel stores never
-// straddle two.
+// Zeroed memory that starts on a cache line, for large pixel buffers
+// (pixel_memory.cpp); throws std::bad_alloc like operator new.
+void* allocateZeroedPixels(std::size_t bytes);
+void freeZeroedPixels(void* p, std::size_t bytes);
+
+// The allocator of the large pixel buffers. A buffer whose width is a
+// multiple of 16 pixels has every row on whole cache lines, so 16-pixel
+// stores never straddle two. New memory is zero already, so sizing a fresh
+// buffer writes nothing (see allocatePixels).
 template <typename T>
-struct LineAligned {
+struct ZeroedLines {
   using value_type = T;
-  static constexpr std::align_val_t kAlignment{64};
-  LineAligned() = default;
+  ZeroedLines() = default;
   template <typename U>
-  LineAligned(const LineAligned<U>&) {}
+  ZeroedLines(const ZeroedLines<U>&) {}
   T* allocate(std::size_t n) {
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(::operator new(n * sizeof(T), kAlignment));
+    return static_cast<T*>(allocateZeroedPixels(n * sizeof(T)));
   }
-  void deallocate(T* p, std::size_t) { ::operator delete(p, kAlignment); }
+  void deallocate(T* p, std::size_t n) { freeZeroedPixels(p, n * sizeof(T)); }
+  // Made without a value: left as the zero the memory holds.
   template <typename U>
-  bool operator==(const LineAligned<U>&) const {
+  void construct(U*) noexcept {}
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const ZeroedLines<U>&) const {
     return true;
   }
 };
-using PixelBuffer = std::vector<Pixel, LineAligned<Pixel>>;
+using PixelBuffer = std::vector<Pixel, ZeroedLines<Pixel>>;
 
 // A copy of a whole drawing target, shared by the column sprites grabbed
 // from it while the target stayed unchanged.
@@ -63,6 +76,8 @@ struct SpriteObject {
 // The sprite's width * height pixels, made from its origin (or black) on
 // first use; nullptr when that memory cannot be had.
 const Pixel* spriteData(SpriteObject& sprite);
+// Frees the memory kept from the last snapshot for the next one.
+void dropSpareSnapshot();
 
 struct QuadObject {
   Sprite sprite = 0;  // not owned: the sprite may be freed under the quad
@@ -88,11 +103,15 @@ struct ScreenState {
   int height = 0;
   PixelBuffer back;
 
-  // The effects buffer is kept between uses while its size stays.
+  // The effects buffer is kept between uses while its size stays. While
+  // fxSolid it holds fxColour everywhere, whatever its memory holds: a clear
+  // of it is only noted, and written out only when something reads it.
   PixelBuffer fx;
   int fxWidth = 0;
   int fxHeight = 0;
   bool fxIsTarget = false;
+  bool fxSolid = false;
+  Pixel fxColour = 0;
 
   // The "device" exists from the first beginQuads of a screen on.
   bool deviceReady = false;
@@ -111,8 +130,8 @@ ScreenState& screenState();
 HandleTable<SpriteObject>& spriteTable();
 HandleTable<QuadObject>& quadTable();
 
-// The current 2D drawing target (back buffer or effects buffer); nullptr
-// with no screen.
+// The current 2D drawing target (back buffer or effects buffer), its
+// waiting clear and draws done; nullptr with no screen.
 Pixel* drawingTarget(int* width, int* height);
 
 // Largest side of a screen buffer.
@@ -130,6 +149,20 @@ bool allocatePixels(Pixels& pixels, std::size_t count, Pixel fill = 0) {
   }
   pixels.clear();
   pixels.shrink_to_fit();
+  return false;
+}
+// A black buffer in fresh memory, which is zero already: nothing is written,
+// so its pages are only touched when drawn on.
+inline bool allocatePixels(PixelBuffer& pixels, std::size_t count) {
+  try {
+    PixelBuffer fresh;
+    fresh.resize(count);
+    pixels.swap(fresh);
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  PixelBuffer().swap(pixels);
   return false;
 }
 

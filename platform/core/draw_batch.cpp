@@ -144,7 +144,7 @@ struct ResampleCache {
   ResampleKey seen;
   bool haveSeen = false;
   ResampleKey key;
-  std::vector<Pixel> pixels;
+  PixelBuffer pixels;  // every pixel is written before the cache is ready
   bool ready = false;
   bool inUse = false;  // a draw of the batch reads or fills it
 };
@@ -294,10 +294,14 @@ __attribute__((target("avx512f"))) void pairRowWide(const Batch& b, const Group&
       runLanesPlain(second, s, w.column, w.second, dstRow);
       continue;
     }
-    __m512i t = _mm512_loadu_si512(a.srcRow + (w.column - first.key.colShift));
-    const auto second16 = static_cast<__mmask16>(w.second);
-    t = _mm512_mask_mov_epi32(
-        t, second16, s.srcRow ? _mm512_loadu_si512(s.srcRow + (w.column - second.key.colShift)) : texel);
+    // Each source is read only where its run draws: the window is checked
+    // against the edges of those runs only.
+    __m512i t = w.first ? _mm512_loadu_si512(a.srcRow + (w.column - first.key.colShift)) : texel;
+    if (w.second) {
+      const auto second16 = static_cast<__mmask16>(w.second);
+      t = _mm512_mask_mov_epi32(
+          t, second16, s.srcRow ? _mm512_loadu_si512(s.srcRow + (w.column - second.key.colShift)) : texel);
+    }
     t = _mm512_and_si512(t, colour);
     const auto lanes = static_cast<__mmask16>(w.first | w.second);
     _mm512_mask_storeu_epi32(dstRow + w.column, _mm512_mask_cmpneq_epu32_mask(lanes, t, key), t);
@@ -520,7 +524,10 @@ void useResampleCache(WideOp& op, const SpriteObject& sprite) {
   try {
     c.pixels.resize(count);
   } catch (const std::bad_alloc&) {
-    std::vector<Pixel>().swap(c.pixels);
+    PixelBuffer().swap(c.pixels);
+    return;
+  } catch (const std::length_error&) {
+    PixelBuffer().swap(c.pixels);
     return;
   }
   c.key = key;

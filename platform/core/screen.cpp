@@ -51,10 +51,15 @@ Pixel* drawingTarget(int* width, int* height) {
   ScreenState& s = screenState();
   if (!s.open) return nullptr;
   if (s.fxIsTarget) {
+    if (s.fxSolid) {
+      std::fill(s.fx.begin(), s.fx.end(), s.fxColour);
+      s.fxSolid = false;
+    }
     *width = s.fxWidth;
     *height = s.fxHeight;
     return s.fx.data();
   }
+  flushDraws();
   *width = s.width;
   *height = s.height;
   return s.back.data();
@@ -93,6 +98,7 @@ void closeScreen() {
   dropDraws();  // the draws point at sprites about to go, into a buffer about to go
   forgetResampledSprite(0);
   spriteTable().clear();
+  dropSpareSnapshot();
   ScreenState& s = screenState();
   const bool wasOpen = s.open;
   s = ScreenState{};
@@ -100,29 +106,32 @@ void closeScreen() {
 }
 
 void clearScreen(Colour colour) {
-  int w = 0, h = 0;
-  Pixel* target = drawingTarget(&w, &h);
-  if (!target) return;
   ScreenState& s = screenState();
-  if (target == s.back.data()) {
+  if (!s.open) return;
+  if (s.fxIsTarget) {
+    // Only noted: the effects buffer is written out when it is read.
+    s.fxSolid = true;
+    s.fxColour = colourToPixel(colour);
+  } else {
     // Quads only ever draw into the back buffer, and a clear of it covers
     // them all; it is done with the draws that follow, row by row.
     dropDraws();
     s.clearPending = true;
     s.clearColour = colourToPixel(colour);
-  } else {
-    std::fill(target, target + static_cast<std::size_t>(w) * h, colourToPixel(colour));
   }
   markTargetsChanged();
 }
 
 int beginFxBuffer() {
   ScreenState& s = screenState();
-  int w = 0, h = 0;
-  if (!drawingTarget(&w, &h)) return 0;
+  if (!s.open) return 0;
+  // The size of the current target, which is the back buffer's either way.
+  const int w = s.fxIsTarget ? s.fxWidth : s.width;
+  const int h = s.fxIsTarget ? s.fxHeight : s.height;
   if (s.fx.empty() || s.fxWidth != w || s.fxHeight != h) {
     // A new buffer starts black; a kept one keeps what was drawn into it.
     s.fxWidth = s.fxHeight = 0;
+    s.fxSolid = false;
     if (!allocatePixels(s.fx, static_cast<std::size_t>(w) * h)) return 0;
     s.fxWidth = w;
     s.fxHeight = h;
@@ -136,10 +145,16 @@ void endFxBuffer() {
   ScreenState& s = screenState();
   if (!s.open || !s.fxIsTarget) return;
   // The buffer was made at the back buffer's size, so the copy is 1:1 and
-  // covers whatever quads still wait to be drawn.
+  // covers whatever quads still wait to be drawn. A buffer of one colour
+  // goes over as a clear of the back buffer, done with the draws after it.
   if (s.fx.size() == s.back.size()) {
     dropDraws();
-    std::copy(s.fx.begin(), s.fx.end(), s.back.begin());
+    if (s.fxSolid) {
+      s.clearPending = true;
+      s.clearColour = s.fxColour;
+    } else {
+      std::copy(s.fx.begin(), s.fx.end(), s.back.begin());
+    }
     markTargetsChanged();
   }
   s.fxIsTarget = false;

@@ -105,19 +105,28 @@ SnapshotCache snapshotCache;
 
 // A snapshot of the target as it is now: the cached one while the target is
 // unchanged since, else a new copy. nullptr when the memory cannot be had.
+// The memory of the last snapshot let go. Slicing frees the old strips
+// just before it cuts new ones, so the next snapshot takes memory that is
+// already there instead of new pages.
+PixelBuffer spareSnapshotPixels;
+
+void releaseSnapshot(Snapshot* snapshot) {
+  spareSnapshotPixels.clear();
+  spareSnapshotPixels.swap(snapshot->pixels);
+  delete snapshot;
+}
+
 std::shared_ptr<const Snapshot> snapshotOf(const Pixel* target, int width, int height) {
   SnapshotCache& c = snapshotCache;
   if (c.target == target && c.width == width && c.height == height && c.generation == targetGeneration()) {
     if (std::shared_ptr<const Snapshot> kept = c.snapshot.lock()) return kept;
   }
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   std::shared_ptr<Snapshot> made;
   try {
-    made = std::make_shared<Snapshot>();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  try {
+    auto* raw = new Snapshot;
+    raw->pixels.swap(spareSnapshotPixels);
+    made = std::shared_ptr<Snapshot>(raw, releaseSnapshot);
     made->pixels.assign(target, target + count);
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -131,6 +140,8 @@ std::shared_ptr<const Snapshot> snapshotOf(const Pixel* target, int width, int h
 }
 
 }  // namespace
+
+void dropSpareSnapshot() { PixelBuffer().swap(spareSnapshotPixels); }
 
 void initSpriteSystem() {
   // Nothing to prepare: the tables are made on first use and the buffers
@@ -186,7 +197,6 @@ Sprite grabSprite(int x, int y, int width, int height, int mode) {
     // pixel. Its pixels stay in a snapshot of the target until asked for;
     // outside the target it stays black, with no pixels at all.
     if (!inside) return addSprite(width, height, {}, mode);
-    if (target == screenState().back.data()) flushDraws();
     std::shared_ptr<const Snapshot> snapshot = snapshotOf(target, tw, th);
     if (snapshot) return addSprite(width, height, {}, mode, std::move(snapshot), x, y);
     // No room for a snapshot: copy the column itself.
@@ -199,7 +209,6 @@ Sprite grabSprite(int x, int y, int width, int height, int mode) {
   // Only a rectangle wholly inside the target is copied; otherwise the
   // sprite stays black.
   if (inside) {
-    if (target == screenState().back.data()) flushDraws();
     for (int row = 0; row < height; ++row) {
       const Pixel* src = target + static_cast<std::size_t>(y + row) * tw + x;
       std::copy(src, src + width, pixels.begin() + static_cast<std::ptrdiff_t>(row) * width);
