@@ -3,7 +3,8 @@
 #   tools/dev.sh run    install what is missing, build, start s3dtool on TESTGFX
 #   tools/dev.sh test   install what is missing, build, run every test, then
 #                       again under the sanitizers, then each fuzz target briefly
-#   tools/dev.sh bench  install what is missing, build, run the benchmarks
+#   tools/dev.sh bench  install what is missing, build in Release, run the
+#                       benchmarks and write docs/performance.md
 #   tools/dev.sh fuzz [SECONDS]  run each fuzz target that long (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +38,7 @@ build_tree() {
 }
 
 sanitize_build=${S3D_SANITIZE_BUILD_DIR:-$root/build-sanitize}
+bench_build=${S3D_BENCH_BUILD_DIR:-$root/build-release}
 fuzz_build=${S3D_FUZZ_BUILD_DIR:-$root/build-fuzz}
 
 # The whole test suite again under AddressSanitizer (with leak checks) and
@@ -94,8 +96,15 @@ case "${1:-}" in
     ;;
   bench)
     install_missing
-    build_tree "$build" -DCMAKE_BUILD_TYPE=Release
-    "$build/bench/s3d_bench" "${@:2}"
+    # A Release tree of its own, so the test tree keeps its build type.
+    build_tree "$bench_build" -DCMAKE_BUILD_TYPE=Release
+    bench=("$bench_build/bench/s3d_bench" --report "$root/docs/performance.md" "${@:2}")
+    # The window's start-up is measured on a display: a private Xvfb if none.
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+      xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" "${bench[@]}"
+    else
+      "${bench[@]}"
+    fi
     ;;
   fuzz)
     install_missing
