@@ -18,11 +18,16 @@ inline void require(bool ok, const char* what) {
   std::abort();
 }
 
-// A fresh folder under the system's temporary folder, removed at exit. The
-// name is never destroyed, so the exit handler can still use it.
+// A fresh folder, removed at exit, in memory where the system offers one:
+// every save syncs its file, which on a disk would slow each run down to a
+// few dozen a second. The name is never destroyed, so the exit handler can
+// still use it.
 inline const std::string& scratchFolder() {
   static const std::string* folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "s3dfuzz-XXXXXX").string();
+    std::error_code ec;
+    const std::filesystem::path base = access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm")
+                                                                      : std::filesystem::temp_directory_path(ec);
+    std::string pattern = (base / "s3dfuzz-XXXXXX").string();
     require(mkdtemp(pattern.data()) != nullptr, "cannot make a scratch folder");
     auto* kept = new std::string(pattern);
     std::atexit([] {
