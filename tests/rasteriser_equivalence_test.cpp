@@ -244,6 +244,7 @@ TEST_P(EquivalenceTest, StripsRasterCopiesAndRepeatedPicturesMatch) {
     int rasterAfter;  // columns from the strip to its raster copy; 0: none
     bool clearFirst, pictureFirst, random;
     int srcBlend, dstBlend;
+    int step = 2;  // 1: the strips of both parities in one scene
   };
   const Case cases[] = {
       {0, 1, true, false, false, 5, 6},    // one-pixel scan
@@ -254,6 +255,9 @@ TEST_P(EquivalenceTest, StripsRasterCopiesAndRepeatedPicturesMatch) {
       {0, -1, false, true, false, 5, 6},   // scan lines over the picture
       {17, 2, true, true, false, 5, 6},    // far shifts: windows at both edges
       {-40, 5, false, true, false, 5, 6},
+      {0, 0, true, false, false, 5, 6, 1},  // every strip at its own column
+      {-7, 0, false, false, false, 5, 6, 1},
+      {5, 0, false, false, false, 5, 6, 1},
   };
   for (int round = 0; round < 3; ++round) {
     for (const Case& c : cases) {
@@ -273,7 +277,7 @@ TEST_P(EquivalenceTest, StripsRasterCopiesAndRepeatedPicturesMatch) {
           drawQuad(picture, px, 0, 255);
           ref.draw(picture, px, 0, 255);
         }
-        for (int x = parity; x <= kW; x += 2) {
+        for (int x = c.step == 1 ? 0 : parity; x <= kW; x += c.step) {
           const int at = c.random ? x + (parity ? -1 : 1) * static_cast<int>(rng_() % 2) : x + c.shift;
           drawQuad(strips[x], at, 0, 255);
           ref.draw(strips[x], at, 0, 255);

@@ -47,12 +47,22 @@ struct ZeroedLines {
 using PixelBuffer = std::vector<Pixel, ZeroedLines<Pixel>>;
 
 // A copy of a whole drawing target, shared by the column sprites grabbed
-// from it while the target stayed unchanged.
+// from it while the target stayed unchanged. Kept as two planes, the even
+// columns and the odd ones: a half-frame draws the strips of one parity,
+// so it reads one plane, half the memory.
 struct Snapshot {
   int width = 0;
   int height = 0;
-  PixelBuffer pixels;  // row stride = width
+  int evenWidth = 0;  // (width + 1) / 2, the row stride of `even`
+  int oddWidth = 0;   // width / 2, the row stride of `odd`
+  PixelBuffer even, odd;
+  Pixel at(int x, int y) const {
+    return x & 1 ? odd[static_cast<std::size_t>(y) * oddWidth + (x >> 1)]
+                 : even[static_cast<std::size_t>(y) * evenWidth + (x >> 1)];
+  }
 };
+// Splits a row of width pixels into its even and odd columns.
+void splitColumns(const Pixel* row, int width, Pixel* even, Pixel* odd);
 
 // Every sprite made gets the next number, never reused, so a cache can tell
 // a sprite from a later one at the same address.

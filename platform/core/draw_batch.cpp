@@ -98,17 +98,24 @@ struct Run {
   std::size_t windowFirst = 0, windowEnd = 0;  // its windows
 };
 
+// Where the sixteen source pixels of a snapshot run's window lie: all its
+// columns in one plane, eight pixels from base on, or in both planes, eight
+// from each (evenBase, oddBase), interleaved even first or odd first.
+enum class Source : std::uint8_t { Even, Odd, EvenFirst, OddFirst };
+
 // Sixteen columns of a run: the first column and which of the sixteen.
 struct Window {
-  int column = 0;
+  std::int32_t column = 0;
   std::uint32_t mask = 0;
+  std::int32_t evenBase = 0, oddBase = 0;
+  Source source = Source::Even;
   bool edge = false;  // a vector there would read or write past a row
 };
 
-// Sixteen columns of a pair of runs.
+// Sixteen columns of a pair of runs: each run's window there, or -1.
 struct PairWindow {
-  int column = 0;
-  std::uint16_t first = 0, second = 0;
+  std::int32_t column = 0;
+  std::int32_t first = -1, second = -1;
   bool edge = false;
 };
 
@@ -200,9 +207,11 @@ std::uint32_t packSetting(const Setting& s) {
 
 // ---- row kernels, plain ------------------------------------------------------
 
-// What one run draws into one row: srcRow for a snapshot run, else texel.
+// What one run draws into one row: the snapshot's row (both planes) for a
+// snapshot run, else one texel.
 struct RunRow {
-  const Pixel* srcRow = nullptr;
+  const Pixel* even = nullptr;
+  const Pixel* odd = nullptr;
   Pixel texel = 0;
   bool on = false;  // the row is the run's and (for texels) not the key
 };
@@ -210,8 +219,10 @@ struct RunRow {
 RunRow runRow(const Batch& b, const Run& run, int r) {
   RunRow rr;
   if (r < run.key.y0 || r >= run.key.y1) return rr;
-  if (run.key.snapshot) {
-    rr.srcRow = run.key.snapshot->pixels.data() + (r + run.key.rowShift) * run.key.snapshot->width;
+  if (const Snapshot* from = run.key.snapshot) {
+    const std::int64_t row = r + run.key.rowShift;
+    rr.even = from->even.data() + row * from->evenWidth;
+    rr.odd = from->odd.data() + row * from->oddWidth;
     rr.on = true;
   } else {
     rr.texel = b.texelArena[run.key.texels + static_cast<std::size_t>(r - run.key.y0)] & kColourBits;
@@ -224,7 +235,8 @@ RunRow runRow(const Batch& b, const Run& run, int r) {
 inline void runLanesPlain(const Run& run, const RunRow& rr, int column, std::uint32_t mask, Pixel* dstRow) {
   for (std::uint32_t m = mask; m; m &= m - 1) {
     const int c = column + __builtin_ctz(m);
-    const Pixel t = rr.srcRow ? rr.srcRow[c - run.key.colShift] & kColourBits : rr.texel;
+    const std::int64_t sc = c - run.key.colShift;
+    const Pixel t = rr.even ? (sc & 1 ? rr.odd[sc >> 1] : rr.even[sc >> 1]) & kColourBits : rr.texel;
     if (t != run.key.key) dstRow[c] = apply(run.setting, t, dstRow[c]);
   }
 }
@@ -251,6 +263,12 @@ void wideRowPlain(const WideOp& op, const Pixel* srcRow, const int* columns, Pix
 // ---- row kernels, 16 pixels at a time ------------------------------------------
 
 #if S3D_WIDE_KERNELS
+// GCC's own intrinsics start some vectors from "undefined" values, which
+// its uninitialised-use warning cannot tell from a mistake.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512f"))) void fillRowWide(Pixel* dstRow, int width, Pixel colour) {
   const __m512i v = _mm512_set1_epi32(static_cast<int>(colour));
   int i = 0;
@@ -258,54 +276,118 @@ __attribute__((target("avx512f"))) void fillRowWide(Pixel* dstRow, int width, Pi
   if (i < width) _mm512_mask_storeu_epi32(dstRow + i, static_cast<__mmask16>((1u << (width - i)) - 1), v);
 }
 
+// The loops below copy everything they read more than once into locals
+// first: the masked stores may write anywhere as far as the compiler knows,
+// so it would read each field again for every window.
+// Eight pixels into the low lanes; the high lanes are never read. (A
+// masked load would do the same but is far slower on some processors.)
+__attribute__((target("avx512f"))) inline __m512i eight(const Pixel* from) {
+  return _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+}
+
+// The sixteen source pixels of a snapshot window, each in its lane.
+__attribute__((target("avx512f"))) inline __m512i fetchWide(const Window& w, const Pixel* even, const Pixel* odd) {
+  // Lane L takes element L / 2 of one plane, or of the two interleaved.
+  const __m512i half = _mm512_set_epi32(7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0);
+  const __m512i evenFirst = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
+  const __m512i oddFirst = _mm512_set_epi32(7, 23, 6, 22, 5, 21, 4, 20, 3, 19, 2, 18, 1, 17, 0, 16);
+  switch (w.source) {
+    case Source::Even:
+      return _mm512_maskz_permutexvar_epi32(static_cast<__mmask16>(0xFFFF), half, eight(even + w.evenBase));
+    case Source::Odd:
+      return _mm512_maskz_permutexvar_epi32(static_cast<__mmask16>(0xFFFF), half, eight(odd + w.oddBase));
+    case Source::EvenFirst:
+    case Source::OddFirst:
+      break;
+  }
+  const __m512i e = eight(even + w.evenBase);
+  const __m512i o = eight(odd + w.oddBase);
+  return _mm512_permutex2var_epi32(e, w.source == Source::EvenFirst ? evenFirst : oddFirst, o);
+}
+
+// The loops below copy everything they read more than once into locals
+// first: the masked stores may write anywhere as far as the compiler knows,
+// so it would read each field again for every window.
 __attribute__((target("avx512f"))) void runRowWide(const Batch& b, const Run& run, const RunRow& rr, Pixel* dstRow) {
+  const Window* w = b.windows.data() + run.windowFirst;
+  const Window* const end = b.windows.data() + run.windowEnd;
+  if (!rr.even) {
+    // Masked stores leave the columns outside the set, and outside the row,
+    // untouched, so windows at the edges need nothing special.
+    const __m512i texel = _mm512_set1_epi32(static_cast<int>(rr.texel));
+    for (; w != end; ++w) _mm512_mask_storeu_epi32(dstRow + w->column, static_cast<__mmask16>(w->mask), texel);
+    return;
+  }
   const __m512i colour = _mm512_set1_epi32(static_cast<int>(kColourBits));
   const __m512i key = _mm512_set1_epi32(static_cast<int>(run.key.key));
-  const __m512i texel = _mm512_set1_epi32(static_cast<int>(rr.texel));
-  const Window* win = b.windows.data();
-  for (std::size_t i = run.windowFirst; i < run.windowEnd; ++i) {
-    const Window& w = win[i];
-    const auto lanes = static_cast<__mmask16>(w.mask);
-    if (!rr.srcRow) {
-      // Masked stores leave the columns outside the set, and outside the
-      // row, untouched, so windows at the edges need nothing special.
-      _mm512_mask_storeu_epi32(dstRow + w.column, lanes, texel);
-    } else if (w.edge) {
-      runLanesPlain(run, rr, w.column, w.mask, dstRow);
-    } else {
-      const __m512i t = _mm512_and_si512(_mm512_loadu_si512(rr.srcRow + (w.column - run.key.colShift)), colour);
-      _mm512_mask_storeu_epi32(dstRow + w.column, _mm512_mask_cmpneq_epu32_mask(lanes, t, key), t);
+  const Pixel* const even = rr.even;
+  const Pixel* const odd = rr.odd;
+  for (; w != end; ++w) {
+    const Window& win = *w;
+    if (win.edge) {
+      runLanesPlain(run, rr, win.column, win.mask, dstRow);
+      continue;
     }
+    const __m512i t = _mm512_and_si512(fetchWide(win, even, odd), colour);
+    _mm512_mask_storeu_epi32(dstRow + win.column,
+                             _mm512_mask_cmpneq_epu32_mask(static_cast<__mmask16>(win.mask), t, key), t);
   }
 }
 
 // Both runs of a pair: the first from a snapshot, the second from a snapshot
-// or a texel column, put together in one vector and stored once.
+// (secondFromSnapshot) or a texel column, put together in one vector and
+// stored once. Each source is read only where its run draws: a window is
+// checked against the edges of those runs only.
+template <bool secondFromSnapshot>
 __attribute__((target("avx512f"))) void pairRowWide(const Batch& b, const Group& g, const Run& first,
                                                     const RunRow& a, const Run& second, const RunRow& s,
                                                     Pixel* dstRow) {
   const __m512i colour = _mm512_set1_epi32(static_cast<int>(kColourBits));
   const __m512i key = _mm512_set1_epi32(static_cast<int>(first.key.key));
   const __m512i texel = _mm512_set1_epi32(static_cast<int>(s.texel));
-  for (std::size_t i = g.pairFirst; i < g.pairEnd; ++i) {
-    const PairWindow& w = b.pairWindows[i];
-    if (w.edge) {
-      runLanesPlain(first, a, w.column, w.first, dstRow);
-      runLanesPlain(second, s, w.column, w.second, dstRow);
+  const Pixel* const evenA = a.even;
+  const Pixel* const oddA = a.odd;
+  const Pixel* const evenB = s.even;
+  const Pixel* const oddB = s.odd;
+  const Window* const windows = b.windows.data();
+  const PairWindow* w = b.pairWindows.data() + g.pairFirst;
+  const PairWindow* const end = b.pairWindows.data() + g.pairEnd;
+  for (; w != end; ++w) {
+    const PairWindow pw = *w;
+    const Window* wa = pw.first >= 0 ? windows + pw.first : nullptr;
+    const Window* wb = pw.second >= 0 ? windows + pw.second : nullptr;
+    if (pw.edge) {
+      if (wa) runLanesPlain(first, a, wa->column, wa->mask, dstRow);
+      if (wb) runLanesPlain(second, s, wb->column, wb->mask, dstRow);
       continue;
     }
-    // Each source is read only where its run draws: the window is checked
-    // against the edges of those runs only.
-    __m512i t = w.first ? _mm512_loadu_si512(a.srcRow + (w.column - first.key.colShift)) : texel;
-    if (w.second) {
-      const auto second16 = static_cast<__mmask16>(w.second);
-      t = _mm512_mask_mov_epi32(
-          t, second16, s.srcRow ? _mm512_loadu_si512(s.srcRow + (w.column - second.key.colShift)) : texel);
+    __m512i t = texel;
+    std::uint32_t lanes = 0;
+    if (wa) {
+      t = fetchWide(*wa, evenA, oddA);
+      lanes = wa->mask;
+    }
+    if (wb) {
+      const auto second16 = static_cast<__mmask16>(wb->mask);
+      t = _mm512_mask_mov_epi32(t, second16, secondFromSnapshot ? fetchWide(*wb, evenB, oddB) : texel);
+      lanes |= wb->mask;
     }
     t = _mm512_and_si512(t, colour);
-    const auto lanes = static_cast<__mmask16>(w.first | w.second);
-    _mm512_mask_storeu_epi32(dstRow + w.column, _mm512_mask_cmpneq_epu32_mask(lanes, t, key), t);
+    _mm512_mask_storeu_epi32(dstRow + pw.column,
+                             _mm512_mask_cmpneq_epu32_mask(static_cast<__mmask16>(lanes), t, key), t);
   }
+}
+
+__attribute__((target("avx512f"))) void splitColumnsWide(const Pixel* row, int width, Pixel* even, Pixel* odd) {
+  const __m512i evens = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i odds = _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
+  int x = 0;
+  for (; x + 32 <= width; x += 32) {
+    const __m512i lo = _mm512_loadu_si512(row + x), hi = _mm512_loadu_si512(row + x + 16);
+    _mm512_storeu_si512(even + x / 2, _mm512_permutex2var_epi32(lo, evens, hi));
+    _mm512_storeu_si512(odd + x / 2, _mm512_permutex2var_epi32(lo, odds, hi));
+  }
+  for (; x < width; ++x) (x & 1 ? odd : even)[x >> 1] = row[x];
 }
 
 // A copying wide draw: 16 texels at a time, sampled by lane permutes where
@@ -317,13 +399,14 @@ __attribute__((target("avx512f"))) void wideRowWideCopy(const WideOp& op, const 
   const int n = op.x1 - op.x0;
   const __m512i colour = _mm512_set1_epi32(static_cast<int>(kColourBits));
   const __m512i key = _mm512_set1_epi32(static_cast<int>(op.key));
-  const Pixel* direct = op.resampled ? srcRow : op.identityColumns ? srcRow + (op.x0 - op.x) : nullptr;
+  const Pixel* const direct = op.resampled ? srcRow : op.identityColumns ? srcRow + (op.x0 - op.x) : nullptr;
   for (int i = 0, win = 0; i < n; i += 16, ++win) {
     const int left = n - i;
     const __mmask16 live = left >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
     __m512i t;
     if (direct) {
-      t = _mm512_maskz_loadu_epi32(live, direct + i);
+      // Masked loads are slow on some processors: only the last window needs one.
+      t = left >= 16 ? _mm512_loadu_si512(direct + i) : _mm512_maskz_loadu_epi32(live, direct + i);
     } else if (bases[win] >= 0) {
       const Pixel* from = srcRow + bases[win];
       t = _mm512_permutex2var_epi32(_mm512_loadu_si512(from), _mm512_loadu_si512(lanes + i),
@@ -337,6 +420,10 @@ __attribute__((target("avx512f"))) void wideRowWideCopy(const WideOp& op, const 
     _mm512_mask_storeu_epi32(dstRow + i, _mm512_mask_cmpneq_epu32_mask(live, t, key), t);
   }
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 // ---- drawing the rows ------------------------------------------------------------
@@ -378,7 +465,10 @@ void drawGroupRow(const Batch& b, const Group& g, int r, Pixel* dstRow, bool wid
     const Run& first = b.runs[g.runFirst];
     const Run& second = b.runs[g.runFirst + 1];
     const RunRow a = runRow(b, first, r), s = runRow(b, second, r);
-    if (a.on && s.on) return pairRowWide(b, g, first, a, second, s, dstRow);
+    if (a.on && s.on) {
+      if (s.even) return pairRowWide<true>(b, g, first, a, second, s, dstRow);
+      return pairRowWide<false>(b, g, first, a, second, s, dstRow);
+    }
     drawRunRow(b, first, a, dstRow, wide);
     drawRunRow(b, second, s, dstRow, wide);
     return;
@@ -454,8 +544,7 @@ std::size_t texelColumn(Batch& b, SpriteObject& sprite, std::int64_t tx, std::in
     Pixel t = 0;  // a sprite with neither pixels nor origin is black
     if (own) t = sprite.pixels[static_cast<std::size_t>(ty * sw + tx)];
     else if (sprite.origin)
-      t = sprite.origin->pixels[static_cast<std::size_t>((sprite.originY + ty) * sprite.origin->width +
-                                                         sprite.originX + tx)];
+      t = sprite.origin->at(static_cast<int>(sprite.originX + tx), static_cast<int>(sprite.originY + ty));
     out[r - y0] = t;
   }
   b.texelColumns.push_back({&sprite, tx, h, y, y0, y1, offset});
@@ -629,6 +718,26 @@ void addDraw(Batch& b, const PendingDraw& d) {
   occupy(b, static_cast<int>(x0), static_cast<int>(x1));
 }
 
+// Where a snapshot window's lanes read: lane L of the window at column c
+// shows snapshot column c + L - colShift. Edge when the eight pixels it
+// reads from a plane would run past either end of that plane's row.
+void placeSource(Window& w, std::int64_t colShift, const Snapshot& from) {
+  const std::int64_t src0 = w.column - colShift;  // the column of lane 0
+  // Lanes whose source column is even; the rest are odd.
+  const std::uint32_t evenLanes = (src0 & 1) ? 0xAAAAu : 0x5555u;
+  std::int64_t evenBase = 0, oddBase = 0;
+  if (src0 & 1) evenBase = (src0 + 1) / 2, oddBase = (src0 - 1) / 2;
+  else evenBase = src0 / 2, oddBase = src0 / 2;
+  if ((w.mask & ~evenLanes) == 0) w.source = Source::Even;
+  else if ((w.mask & evenLanes) == 0) w.source = Source::Odd;
+  else w.source = (src0 & 1) ? Source::OddFirst : Source::EvenFirst;
+  const bool needEven = w.source != Source::Odd, needOdd = w.source != Source::Even;
+  if (src0 < 0 || (needEven && evenBase + 8 > from.evenWidth) || (needOdd && oddBase + 8 > from.oddWidth))
+    w.edge = true;
+  w.evenBase = static_cast<std::int32_t>(std::max<std::int64_t>(0, evenBase));
+  w.oddBase = static_cast<std::int32_t>(std::max<std::int64_t>(0, oddBase));
+}
+
 // Every run's windows of 16 columns, edges marked; and for each group of a
 // pair, both runs' windows side by side.
 void buildWindows(Batch& b) {
@@ -643,10 +752,8 @@ void buildWindows(Batch& b) {
         Window w;
         w.column = word * 64 + part * 16;
         w.mask = mask;
-        const std::int64_t last = std::int64_t{w.column} + 16;
-        w.edge = last > b.width;
-        if (run.key.snapshot)
-          w.edge = w.edge || w.column - run.key.colShift < 0 || last - run.key.colShift > run.key.snapshot->width;
+        w.edge = std::int64_t{w.column} + 16 > b.width;
+        if (const Snapshot* from = run.key.snapshot) placeSource(w, run.key.colShift, *from);
         b.windows.push_back(w);
       }
     }
@@ -675,8 +782,8 @@ void buildWindows(Batch& b) {
       const int ci = i < a.windowEnd ? b.windows[i].column : b.width + 16;
       const int cj = j < s.windowEnd ? b.windows[j].column : b.width + 16;
       p.column = std::min(ci, cj);
-      if (ci == p.column) p.first = static_cast<std::uint16_t>(b.windows[i].mask), p.edge = b.windows[i++].edge;
-      if (cj == p.column) p.second = static_cast<std::uint16_t>(b.windows[j].mask), p.edge |= b.windows[j++].edge;
+      if (ci == p.column) p.first = static_cast<std::int32_t>(i), p.edge = b.windows[i++].edge;
+      if (cj == p.column) p.second = static_cast<std::int32_t>(j), p.edge |= b.windows[j++].edge;
       b.pairWindows.push_back(p);
     }
     g.pairEnd = b.pairWindows.size();
@@ -708,6 +815,13 @@ void drawRows(Batch& b) {
 }
 
 }  // namespace
+
+void splitColumns(const Pixel* row, int width, Pixel* even, Pixel* odd) {
+#if S3D_WIDE_KERNELS
+  if (useWide) return splitColumnsWide(row, width, even, odd);
+#endif
+  for (int x = 0; x < width; ++x) (x & 1 ? odd : even)[x >> 1] = row[x];
+}
 
 void chooseDrawKernels(KernelChoice choice) { useWide = choice == KernelChoice::Widest && wideAvailable(); }
 

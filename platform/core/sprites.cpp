@@ -103,36 +103,45 @@ struct SnapshotCache {
 };
 SnapshotCache snapshotCache;
 
-// A snapshot of the target as it is now: the cached one while the target is
-// unchanged since, else a new copy. nullptr when the memory cannot be had.
 // The memory of the last snapshot let go. Slicing frees the old strips
 // just before it cuts new ones, so the next snapshot takes memory that is
 // already there instead of new pages.
-PixelBuffer spareSnapshotPixels;
+PixelBuffer spareEven, spareOdd;
 
 void releaseSnapshot(Snapshot* snapshot) {
-  spareSnapshotPixels.clear();
-  spareSnapshotPixels.swap(snapshot->pixels);
+  spareEven.swap(snapshot->even);
+  spareOdd.swap(snapshot->odd);
   delete snapshot;
 }
 
+// A snapshot of the target as it is now: the cached one while the target is
+// unchanged since, else a new copy. nullptr when the memory cannot be had.
 std::shared_ptr<const Snapshot> snapshotOf(const Pixel* target, int width, int height) {
   SnapshotCache& c = snapshotCache;
   if (c.target == target && c.width == width && c.height == height && c.generation == targetGeneration()) {
     if (std::shared_ptr<const Snapshot> kept = c.snapshot.lock()) return kept;
   }
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const int evenWidth = (width + 1) / 2, oddWidth = width / 2;
   std::shared_ptr<Snapshot> made;
   try {
     auto* raw = new Snapshot;
-    raw->pixels.swap(spareSnapshotPixels);
+    raw->even.swap(spareEven);
+    raw->odd.swap(spareOdd);
     made = std::shared_ptr<Snapshot>(raw, releaseSnapshot);
-    made->pixels.assign(target, target + count);
+    // Every pixel is written below, so what the kept memory held is no matter.
+    made->even.resize(static_cast<std::size_t>(evenWidth) * static_cast<std::size_t>(height));
+    made->odd.resize(static_cast<std::size_t>(oddWidth) * static_cast<std::size_t>(height));
   } catch (const std::bad_alloc&) {
     return nullptr;
   } catch (const std::length_error&) {
     return nullptr;
   }
+  for (int y = 0; y < height; ++y)
+    splitColumns(target + static_cast<std::size_t>(y) * width, width,
+                 made->even.data() + static_cast<std::size_t>(y) * evenWidth,
+                 made->odd.data() + static_cast<std::size_t>(y) * oddWidth);
+  made->evenWidth = evenWidth;
+  made->oddWidth = oddWidth;
   made->width = width;
   made->height = height;
   c = SnapshotCache{made, target, width, height, targetGeneration()};
@@ -141,7 +150,10 @@ std::shared_ptr<const Snapshot> snapshotOf(const Pixel* target, int width, int h
 
 }  // namespace
 
-void dropSpareSnapshot() { PixelBuffer().swap(spareSnapshotPixels); }
+void dropSpareSnapshot() {
+  PixelBuffer().swap(spareEven);
+  PixelBuffer().swap(spareOdd);
+}
 
 void initSpriteSystem() {
   // Nothing to prepare: the tables are made on first use and the buffers
@@ -222,12 +234,10 @@ const Pixel* spriteData(SpriteObject& sprite) {
   if (sprite.pixels.size() == count) return sprite.pixels.data();
   if (count == 0 || !allocatePixels(sprite.pixels, count)) return nullptr;
   if (const Snapshot* from = sprite.origin.get()) {
-    for (int row = 0; row < sprite.height; ++row) {
-      const Pixel* src = from->pixels.data() +
-                         static_cast<std::size_t>(sprite.originY + row) * static_cast<std::size_t>(from->width) +
-                         sprite.originX;
-      std::copy(src, src + sprite.width, sprite.pixels.begin() + static_cast<std::ptrdiff_t>(row) * sprite.width);
-    }
+    for (int row = 0; row < sprite.height; ++row)
+      for (int col = 0; col < sprite.width; ++col)
+        sprite.pixels[static_cast<std::size_t>(row) * sprite.width + col] =
+            from->at(sprite.originX + col, sprite.originY + row);
   }
   return sprite.pixels.data();
 }
