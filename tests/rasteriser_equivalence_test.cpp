@@ -120,12 +120,13 @@ class EquivalenceTest : public coretest::CoreTest, public ::testing::WithParamIn
     return q;
   }
 
-  // Columns grabbed from the screen as it is now, as the strips are.
-  std::vector<Quad> grabColumns(int height) {
+  // Columns grabbed from the screen as it is now, as the strips are; keyed
+  // on magenta, or now and then on some other colour.
+  std::vector<Quad> grabColumns(int height, bool otherKeys) {
     std::vector<Quad> strips;
     for (int x = 0; x <= kW; ++x) {
       const Sprite s = grabSprite(x, 0, 1, height, 5);
-      setSpriteColourKey(s, pixelToColour(rng_() % 5 == 0 ? colour() : 0xFF00FF));
+      setSpriteColourKey(s, pixelToColour(otherKeys && rng_() % 5 == 0 ? colour() : 0xFF00FF));
       strips.push_back(createQuad(s));
     }
     return strips;
@@ -148,7 +149,7 @@ TEST_P(EquivalenceTest, RandomScenesMatchDrawingOneQuadAtATime) {
   zoomQuad(backdrop, kW, kH);
   drawInScene(backdrop, 0, 0);
   ref.draw(backdrop, 0, 0, 255);
-  std::vector<Quad> quads = grabColumns(kH);
+  std::vector<Quad> quads = grabColumns(kH, true);
   for (int i = 0; i < 12; ++i) quads.push_back(randomQuad());
 
   for (int scene = 0; scene < 150; ++scene) {
@@ -213,7 +214,7 @@ TEST_P(EquivalenceTest, RandomScenesMatchDrawingOneQuadAtATime) {
     if (HasFatalFailure()) return;
     // Now and then the strips are cut again from what the screen shows.
     if (scene % 40 == 39) {
-      const std::vector<Quad> more = grabColumns(between(1, kH));
+      const std::vector<Quad> more = grabColumns(between(1, kH), true);
       quads.insert(quads.end(), more.begin(), more.end());
     }
   }
@@ -230,7 +231,7 @@ TEST_P(EquivalenceTest, StripsRasterCopiesAndRepeatedPicturesMatch) {
   zoomQuad(picture, kW, kH);
   drawInScene(picture, 0, 0);
   ref.draw(picture, 0, 0, 255);
-  const std::vector<Quad> strips = grabColumns(kH);
+  const std::vector<Quad> strips = grabColumns(kH, false);
 
   std::vector<Pixel> rasterTexels(16 * 10);
   for (std::size_t i = 0; i < rasterTexels.size(); ++i) rasterTexels[i] = (i / 16) % 3 == 0 ? 0xFF00FF : 0x20C040 + i;
@@ -244,10 +245,12 @@ TEST_P(EquivalenceTest, StripsRasterCopiesAndRepeatedPicturesMatch) {
     int rasterAfter;  // columns from the strip to its raster copy; 0: none
     bool clearFirst, pictureFirst, random;
     int srcBlend, dstBlend;
-    int step = 2;  // 1: the strips of both parities in one scene
+    int step = 2;      // 1: the strips of both parities in one scene
+    int oddShift = 0;  // more shift for the odd strips
   };
   const Case cases[] = {
       {0, 1, true, false, false, 5, 6},    // one-pixel scan
+      {-3, 1, true, false, false, 5, 6},   // the same, shifted: windows at the edges
       {2, 3, false, false, false, 5, 6},   // dynamic scan, even half-frame
       {-3, 1, false, false, false, 5, 6},  // dynamic scan, odd half-frame
       {0, 0, false, false, true, 12, 1},   // aqua contour, even
@@ -258,6 +261,8 @@ TEST_P(EquivalenceTest, StripsRasterCopiesAndRepeatedPicturesMatch) {
       {0, 0, true, false, false, 5, 6, 1},  // every strip at its own column
       {-7, 0, false, false, false, 5, 6, 1},
       {5, 0, false, false, false, 5, 6, 1},
+      {0, 0, false, false, false, 5, 6, 1, 2},  // odd strips two further
+      {4, 0, true, false, false, 5, 6, 1, -2},
   };
   for (int round = 0; round < 3; ++round) {
     for (const Case& c : cases) {
@@ -266,8 +271,8 @@ TEST_P(EquivalenceTest, StripsRasterCopiesAndRepeatedPicturesMatch) {
         ASSERT_EQ(beginQuads(), 1);
         ref.beginScene();
         if (c.clearFirst) {
-          clearScreen(kBlack);
-          ref.clear(0);
+          clearScreen(pixelToColour(0x102030));
+          ref.clear(0x102030);
         }
         setQuadBlending(c.srcBlend, c.dstBlend);
         ref.blend(c.srcBlend, c.dstBlend);
@@ -278,7 +283,8 @@ TEST_P(EquivalenceTest, StripsRasterCopiesAndRepeatedPicturesMatch) {
           ref.draw(picture, px, 0, 255);
         }
         for (int x = c.step == 1 ? 0 : parity; x <= kW; x += c.step) {
-          const int at = c.random ? x + (parity ? -1 : 1) * static_cast<int>(rng_() % 2) : x + c.shift;
+          const int at = c.random ? x + (parity ? -1 : 1) * static_cast<int>(rng_() % 2)
+                                  : x + c.shift + (x % 2 ? c.oddShift : 0);
           drawQuad(strips[x], at, 0, 255);
           ref.draw(strips[x], at, 0, 255);
           if (c.rasterAfter != 0) {

@@ -11,8 +11,9 @@
 // back buffer that waits with the draws first). One-pixel-wide draws (the
 // column strips and raster copies of the effects) are merged into runs:
 // strips grabbed from one snapshot and drawn at the same offset from their
-// own column read a snapshot row and write the target row, and copies of the
-// same texel column write one texel per row into every column of the run.
+// own column read a row of the snapshot (only its even or its odd columns
+// when they are all of one parity) and write the target row, and copies of
+// the same texel column write one texel per row into every column of the run.
 // Two runs of a group that share a key go through each row together. A
 // stretched or shrunk quad drawn again at the same place in a later scene
 // reads the texels it sampled the first time. Rows are written 16 pixels at
@@ -112,10 +113,18 @@ struct Window {
   bool edge = false;  // a vector there would read or write past a row
 };
 
-// Sixteen columns of a pair of runs: each run's window there, or -1.
+// Sixteen columns of a pair of runs, with what the kernel needs inline:
+// each run's window there (or -1) and lanes, and for a snapshot run the
+// plane (0 even, 1 odd) and first of the eight pixels it reads. `shared`:
+// both runs read the same eight pixels. Windows whose lanes read both
+// planes go the plain way, as edges.
 struct PairWindow {
   std::int32_t column = 0;
   std::int32_t first = -1, second = -1;
+  std::int32_t baseA = 0, baseB = 0;
+  std::uint16_t maskA = 0, maskB = 0;
+  std::uint8_t planeA = 0, planeB = 0;
+  bool shared = false;
   bool edge = false;
 };
 
@@ -126,6 +135,9 @@ struct Group {
   // Two copying runs with one key, the first from a snapshot: drawn together.
   bool pair = false;
   std::size_t pairFirst = 0, pairEnd = 0;
+  // The pair alone has a window at every 16 columns of the row, so a waiting
+  // clear can be put together with it instead of written first.
+  bool pairCoversRow = false;
 };
 
 // An expanded texel column, kept for the other draws of the batch that
@@ -338,43 +350,49 @@ __attribute__((target("avx512f"))) void runRowWide(const Batch& b, const Run& ru
 // (secondFromSnapshot) or a texel column, put together in one vector and
 // stored once. Each source is read only where its run draws: a window is
 // checked against the edges of those runs only.
-template <bool secondFromSnapshot>
+// With fromClear the row is still to be cleared: every window starts from
+// the clear colour and is stored whole.
+template <bool secondFromSnapshot, bool fromClear>
 __attribute__((target("avx512f"))) void pairRowWide(const Batch& b, const Group& g, const Run& first,
                                                     const RunRow& a, const Run& second, const RunRow& s,
                                                     Pixel* dstRow) {
+  const __m512i clearColour = _mm512_set1_epi32(static_cast<int>(b.clearColour));
+  const int width = b.width;
   const __m512i colour = _mm512_set1_epi32(static_cast<int>(kColourBits));
   const __m512i key = _mm512_set1_epi32(static_cast<int>(first.key.key));
   const __m512i texel = _mm512_set1_epi32(static_cast<int>(s.texel));
-  const Pixel* const evenA = a.even;
-  const Pixel* const oddA = a.odd;
-  const Pixel* const evenB = s.even;
-  const Pixel* const oddB = s.odd;
+  // Lane L takes element L / 2 of the eight pixels fetched.
+  const __m512i half = _mm512_set_epi32(7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0);
+  const Pixel* const planesA[2] = {a.even, a.odd};
+  const Pixel* const planesB[2] = {s.even, s.odd};
   const Window* const windows = b.windows.data();
   const PairWindow* w = b.pairWindows.data() + g.pairFirst;
   const PairWindow* const end = b.pairWindows.data() + g.pairEnd;
   for (; w != end; ++w) {
-    const PairWindow pw = *w;
-    const Window* wa = pw.first >= 0 ? windows + pw.first : nullptr;
-    const Window* wb = pw.second >= 0 ? windows + pw.second : nullptr;
+    const PairWindow& pw = *w;
     if (pw.edge) {
-      if (wa) runLanesPlain(first, a, wa->column, wa->mask, dstRow);
-      if (wb) runLanesPlain(second, s, wb->column, wb->mask, dstRow);
+      if (fromClear) std::fill(dstRow + pw.column, dstRow + std::min(width, pw.column + 16), b.clearColour);
+      if (pw.first >= 0) runLanesPlain(first, a, pw.column, windows[pw.first].mask, dstRow);
+      if (pw.second >= 0) runLanesPlain(second, s, pw.column, windows[pw.second].mask, dstRow);
       continue;
     }
     __m512i t = texel;
-    std::uint32_t lanes = 0;
-    if (wa) {
-      t = fetchWide(*wa, evenA, oddA);
-      lanes = wa->mask;
-    }
-    if (wb) {
-      const auto second16 = static_cast<__mmask16>(wb->mask);
-      t = _mm512_mask_mov_epi32(t, second16, secondFromSnapshot ? fetchWide(*wb, evenB, oddB) : texel);
-      lanes |= wb->mask;
+    if (pw.maskA)
+      t = _mm512_maskz_permutexvar_epi32(static_cast<__mmask16>(0xFFFF), half, eight(planesA[pw.planeA] + pw.baseA));
+    if (secondFromSnapshot) {
+      if (pw.maskB && !pw.shared)
+        t = _mm512_mask_permutexvar_epi32(t, static_cast<__mmask16>(pw.maskB), half,
+                                          eight(planesB[pw.planeB] + pw.baseB));
+    } else {
+      t = _mm512_mask_mov_epi32(t, static_cast<__mmask16>(pw.maskB), texel);
     }
     t = _mm512_and_si512(t, colour);
-    _mm512_mask_storeu_epi32(dstRow + pw.column,
-                             _mm512_mask_cmpneq_epu32_mask(static_cast<__mmask16>(lanes), t, key), t);
+    const auto lanes = static_cast<__mmask16>(pw.maskA | pw.maskB);
+    const __mmask16 drawn = _mm512_mask_cmpneq_epu32_mask(lanes, t, key);
+    if (fromClear)
+      _mm512_storeu_si512(dstRow + pw.column, _mm512_mask_mov_epi32(clearColour, drawn, t));  // never an edge
+    else
+      _mm512_mask_storeu_epi32(dstRow + pw.column, drawn, t);
   }
 }
 
@@ -454,25 +472,40 @@ void drawRunRow(const Batch& b, const Run& run, const RunRow& rr, Pixel* dstRow,
   runRowPlain(b, run, rr, dstRow);
 }
 
-void drawGroupRow(const Batch& b, const Group& g, int r, Pixel* dstRow, bool wide) {
+void fillRow(Pixel* dstRow, int width, Pixel colour, bool wide);
+
+// Draws one group into one row. `clear`: the row still waits for its clear,
+// which is done first, or put together with the group's pair.
+void drawGroupRow(const Batch& b, const Group& g, int r, Pixel* dstRow, bool wide, bool& clear) {
   if (r < g.rowFirst || r >= g.rowEnd) return;
-  for (std::size_t i = g.wideFirst; i < g.wideEnd; ++i) {
-    const WideOp& op = b.wides[i];
-    if (r >= op.y0 && r < op.y1) drawWideRow(b, op, r, dstRow, wide);
-  }
-  if (g.pair && wide) {
 #if S3D_WIDE_KERNELS
+  if (g.pair && wide) {
     const Run& first = b.runs[g.runFirst];
     const Run& second = b.runs[g.runFirst + 1];
     const RunRow a = runRow(b, first, r), s = runRow(b, second, r);
+    if (a.on && s.on && clear && g.pairCoversRow) {
+      clear = false;
+      if (s.even) return pairRowWide<true, true>(b, g, first, a, second, s, dstRow);
+      return pairRowWide<false, true>(b, g, first, a, second, s, dstRow);
+    }
+    if (clear) fillRow(dstRow, b.width, b.clearColour, wide), clear = false;
+    for (std::size_t i = g.wideFirst; i < g.wideEnd; ++i) {
+      const WideOp& op = b.wides[i];
+      if (r >= op.y0 && r < op.y1) drawWideRow(b, op, r, dstRow, wide);
+    }
     if (a.on && s.on) {
-      if (s.even) return pairRowWide<true>(b, g, first, a, second, s, dstRow);
-      return pairRowWide<false>(b, g, first, a, second, s, dstRow);
+      if (s.even) return pairRowWide<true, false>(b, g, first, a, second, s, dstRow);
+      return pairRowWide<false, false>(b, g, first, a, second, s, dstRow);
     }
     drawRunRow(b, first, a, dstRow, wide);
     drawRunRow(b, second, s, dstRow, wide);
     return;
+  }
 #endif
+  if (clear) fillRow(dstRow, b.width, b.clearColour, wide), clear = false;
+  for (std::size_t i = g.wideFirst; i < g.wideEnd; ++i) {
+    const WideOp& op = b.wides[i];
+    if (r >= op.y0 && r < op.y1) drawWideRow(b, op, r, dstRow, wide);
   }
   for (std::size_t i = g.runFirst; i < g.runEnd; ++i) drawRunRow(b, b.runs[i], runRow(b, b.runs[i], r), dstRow, wide);
 }
@@ -776,17 +809,37 @@ void buildWindows(Batch& b) {
     const Run& s = b.runs[g.runFirst + 1];
     g.pair = true;
     g.pairFirst = b.pairWindows.size();
+    const bool sameRows = a.key.snapshot == s.key.snapshot && a.key.rowShift == s.key.rowShift;
     std::size_t i = a.windowFirst, j = s.windowFirst;
     while (i < a.windowEnd || j < s.windowEnd) {
       PairWindow p;
       const int ci = i < a.windowEnd ? b.windows[i].column : b.width + 16;
       const int cj = j < s.windowEnd ? b.windows[j].column : b.width + 16;
       p.column = std::min(ci, cj);
-      if (ci == p.column) p.first = static_cast<std::int32_t>(i), p.edge = b.windows[i++].edge;
-      if (cj == p.column) p.second = static_cast<std::int32_t>(j), p.edge |= b.windows[j++].edge;
+      // Where one run's window reads: its plane and first pixel; a window
+      // reading both planes goes the plain way.
+      auto place = [&](const Window& w, const Run& run, std::int32_t& base, std::uint8_t& plane) {
+        if (w.edge) p.edge = true;
+        if (!run.key.snapshot) return;
+        if (w.source == Source::Even) base = w.evenBase, plane = 0;
+        else if (w.source == Source::Odd) base = w.oddBase, plane = 1;
+        else p.edge = true;
+      };
+      if (ci == p.column) {
+        p.first = static_cast<std::int32_t>(i);
+        p.maskA = static_cast<std::uint16_t>(b.windows[i].mask);
+        place(b.windows[i++], a, p.baseA, p.planeA);
+      }
+      if (cj == p.column) {
+        p.second = static_cast<std::int32_t>(j);
+        p.maskB = static_cast<std::uint16_t>(b.windows[j].mask);
+        place(b.windows[j++], s, p.baseB, p.planeB);
+      }
+      p.shared = sameRows && s.key.snapshot && p.maskA && p.maskB && p.planeA == p.planeB && p.baseA == p.baseB;
       b.pairWindows.push_back(p);
     }
     g.pairEnd = b.pairWindows.size();
+    g.pairCoversRow = g.wideFirst == g.wideEnd && g.pairEnd - g.pairFirst == static_cast<std::size_t>((b.width + 15) / 16);
   }
 }
 
@@ -807,8 +860,9 @@ void drawRows(Batch& b) {
   const bool wide = useWide;
   for (int r = rowFirst; r < rowEnd; ++r) {
     Pixel* dstRow = b.target + static_cast<std::size_t>(r) * b.width;
-    if (b.clear) fillRow(dstRow, b.width, b.clearColour, wide);
-    for (const Group& g : b.groups) drawGroupRow(b, g, r, dstRow, wide);
+    bool clear = b.clear;
+    for (const Group& g : b.groups) drawGroupRow(b, g, r, dstRow, wide, clear);
+    if (clear) fillRow(dstRow, b.width, b.clearColour, wide);
   }
   for (const WideOp& op : b.wides)
     if (op.keep) resampleCache().ready = true;
