@@ -272,6 +272,17 @@ void wideRowPlain(const WideOp& op, const Pixel* srcRow, const int* columns, Pix
   }
 }
 
+// Columns x (even) onwards of the row into the two planes. Written out in
+// pairs: GCC 12 under UndefinedBehaviorSanitizer miscompiles the same loop
+// written with a choice of plane per pixel.
+void splitColumnsFrom(const Pixel* row, int width, int x, Pixel* even, Pixel* odd) {
+  for (; x + 1 < width; x += 2) {
+    even[x >> 1] = row[x];
+    odd[x >> 1] = row[x + 1];
+  }
+  if (x < width) even[x >> 1] = row[x];
+}
+
 // ---- row kernels, 16 pixels at a time ------------------------------------------
 
 #if S3D_WIDE_KERNELS
@@ -405,7 +416,7 @@ __attribute__((target("avx512f"))) void splitColumnsWide(const Pixel* row, int w
     _mm512_storeu_si512(even + x / 2, _mm512_permutex2var_epi32(lo, evens, hi));
     _mm512_storeu_si512(odd + x / 2, _mm512_permutex2var_epi32(lo, odds, hi));
   }
-  for (; x < width; ++x) (x & 1 ? odd : even)[x >> 1] = row[x];
+  splitColumnsFrom(row, width, x, even, odd);
 }
 
 // A copying wide draw: 16 texels at a time, sampled by lane permutes where
@@ -874,7 +885,7 @@ void splitColumns(const Pixel* row, int width, Pixel* even, Pixel* odd) {
 #if S3D_WIDE_KERNELS
   if (useWide) return splitColumnsWide(row, width, even, odd);
 #endif
-  for (int x = 0; x < width; ++x) (x & 1 ? odd : even)[x >> 1] = row[x];
+  splitColumnsFrom(row, width, 0, even, odd);
 }
 
 void chooseDrawKernels(KernelChoice choice) { useWide = choice == KernelChoice::Widest && wideAvailable(); }
