@@ -47,6 +47,16 @@ double cpuMs() {
   return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
+// Time this thread spent ready to run but waiting for a processor, from
+// the scheduler's own count; -1 where the system does not keep it. On a
+// busy machine a sleep that should end before the flip ends late.
+double runQueueWaitMs() {
+  std::ifstream in("/proc/thread-self/schedstat");
+  double running = 0, waiting = -1;
+  if (!(in >> running >> waiting)) return -1;
+  return waiting / 1e6;  // nanoseconds
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -101,6 +111,7 @@ PacingFigures measurePacing(int flips) {
   flipScreen(1);
   ends.push_back(monotonicMs());
   const double cpu0 = cpuMs(), wall0 = ends.back();
+  const double waited0 = runQueueWaitMs();
   for (int i = 0; i < flips; ++i) {
     // A half-frame as renderEffect makes it: one scene, then the flip.
     beginQuads();
@@ -111,12 +122,15 @@ PacingFigures measurePacing(int flips) {
     ends.push_back(monotonicMs());
   }
   const double cpu1 = cpuMs(), wall1 = ends.back();
+  const double waited1 = runQueueWaitMs();
+  if (waited0 >= 0 && waited1 >= 0) f.waitedMs = waited1 - waited0;
   stopProgram();
 
   std::vector<double> intervals, deviations;
   for (std::size_t i = 1; i < ends.size(); ++i) {
     intervals.push_back(ends[i] - ends[i - 1]);
     deviations.push_back(std::fabs(intervals.back() - f.nominalMs));
+    if (deviations.back() > 0.5) ++f.lateFlips;
   }
   f.flips = flips;
   f.minMs = percentile(intervals, 0.0);

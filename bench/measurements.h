@@ -12,6 +12,8 @@ struct PacingFigures {
   double minMs = 0, medianMs = 0, p99Ms = 0, maxMs = 0;
   double p99DeviationMs = 0;  // 99th percentile of |interval - nominal|
   double cpuShare = 0;        // CPU time over wall time
+  int lateFlips = 0;          // intervals more than 0.5 ms off nominal
+  double waitedMs = -1;       // ready to run but not running (-1: unknown)
   std::string note;
 };
 // Drives `flips` half-frames of Dynamic VSCAN on the worst-case picture with

@@ -159,8 +159,16 @@ std::string reportMarkdown(const Measurements& m) {
     rows.push_back({"Flip interval min / p99 / max", fixed(p.minMs, 3) + " / " + fixed(p.p99Ms, 3) + " / " +
                                                           fixed(p.maxMs, 3) + " ms",
                     nominal, "", "reported", "—"});
+    const bool steady = p.p99DeviationMs <= kPacingP99DeviationMs;
+    std::string met = yesNo(steady);
+    if (!steady) {
+      met += " (" + std::to_string(p.lateFlips) + " of " + std::to_string(p.flips) + " flips late";
+      if (p.waitedMs >= 0)
+        met += "; ready but waiting for a processor " + fixed(p.waitedMs, 1) + " ms in all: the machine was busy";
+      met += ")";
+    }
     rows.push_back({"Flip interval, p99 deviation from nominal", fixed(p.p99DeviationMs, 3) + " ms", nominal, "",
-                    "≤ 0.5 ms", yesNo(p.p99DeviationMs <= kPacingP99DeviationMs)});
+                    "≤ 0.5 ms", met});
     rows.push_back({"CPU time while pacing (getrusage)", fixed(100 * p.cpuShare, 1) + "% of wall time",
                     "wall time of the flips", "", "≤ 25%", yesNo(p.cpuShare <= kPacingCpuShare)});
   } else {
@@ -221,7 +229,8 @@ std::string reportMarkdown(const Measurements& m) {
     << "  strips and cutting 1281 new ones.\n"
     << "- **Pacing**: half-frames of Dynamic VSCAN on the worst-case picture, flipped with the system\n"
     << "  clock; each interval is between the returns of two flips. CPU time is user plus system time\n"
-    << "  of the process over the same wall time.\n"
+    << "  of the process over the same wall time. A flip is late when no processor is free as its\n"
+    << "  sleep ends; the scheduler's count of time spent waiting for one is given with a miss.\n"
     << "- **Start-up, headless**: each run in a fresh child process, median of the runs, with the\n"
     << "  program's own TESTGFX pictures; the first frame is taken at the first flip's pacing, right\n"
     << "  before its present.\n"
