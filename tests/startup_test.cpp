@@ -276,9 +276,14 @@ TEST_P(FatalTest, EndsWithMessageAndExitCodeOne) {
         config.echoMessages = true;
         headless::reset(config);
         injectFault(c.fault);
+        // The child never reaches TearDown: it removes its own scratch folder.
+        static std::filesystem::path scratch;
+        scratch = dir_;
         headless::setExitHook([](int code) {
           const bool clean = liveSpriteCount() == 0 && liveQuadCount() == 0 && liveWindowCount() == 0 &&
                              liveFileCount() == 0 && headless::messages().size() == 1;
+          std::error_code ignored;
+          std::filesystem::remove_all(scratch, ignored);
           std::_Exit(clean ? code : 99);
         });
         runProgram();
