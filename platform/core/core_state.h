@@ -46,10 +46,10 @@ struct ZeroedLines {
 };
 using PixelBuffer = std::vector<Pixel, ZeroedLines<Pixel>>;
 
-// A copy of a whole drawing target, shared by the column sprites grabbed
-// from it while the target stayed unchanged. Kept as two planes, the even
-// columns and the odd ones: a half-frame draws the strips of one parity,
-// so it reads one plane, half the memory.
+// A copy of some whole rows of a drawing target, shared by the column
+// sprites grabbed from them while the target stayed unchanged. Kept as two
+// planes, the even columns and the odd ones: a half-frame draws the strips
+// of one parity, so it reads one plane, half the memory.
 struct Snapshot {
   int width = 0;
   int height = 0;

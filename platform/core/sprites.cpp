@@ -98,7 +98,8 @@ Sprite addSprite(int width, int height, std::vector<Pixel>&& pixels, int mode,
 struct SnapshotCache {
   std::weak_ptr<const Snapshot> snapshot;
   const Pixel* target = nullptr;
-  int width = 0, height = 0;
+  int width = 0, height = 0;  // the target's
+  int top = 0, rows = 0;      // the target rows the snapshot holds
   std::uint64_t generation = 0;
 };
 SnapshotCache snapshotCache;
@@ -114,11 +115,15 @@ void releaseSnapshot(Snapshot* snapshot) {
   delete snapshot;
 }
 
-// A snapshot of the target as it is now: the cached one while the target is
-// unchanged since, else a new copy. nullptr when the memory cannot be had.
-std::shared_ptr<const Snapshot> snapshotOf(const Pixel* target, int width, int height) {
+// A snapshot of target rows top .. top + rows as they are now: the cached
+// one while the target is unchanged since and it holds those rows, else a
+// new copy of just them. Strips of one slicing are all cut from the same
+// rows, the picture's, so the rows below it are never copied. Row 0 of the
+// snapshot is target row top. nullptr when the memory cannot be had.
+std::shared_ptr<const Snapshot> snapshotOf(const Pixel* target, int width, int height, int top, int rows) {
   SnapshotCache& c = snapshotCache;
-  if (c.target == target && c.width == width && c.height == height && c.generation == targetGeneration()) {
+  if (c.target == target && c.width == width && c.height == height && c.generation == targetGeneration() &&
+      c.top == top && c.rows == rows) {
     if (std::shared_ptr<const Snapshot> kept = c.snapshot.lock()) return kept;
   }
   const int evenWidth = (width + 1) / 2, oddWidth = width / 2;
@@ -129,22 +134,22 @@ std::shared_ptr<const Snapshot> snapshotOf(const Pixel* target, int width, int h
     raw->odd.swap(spareOdd);
     made = std::shared_ptr<Snapshot>(raw, releaseSnapshot);
     // Every pixel is written below, so what the kept memory held is no matter.
-    made->even.resize(static_cast<std::size_t>(evenWidth) * static_cast<std::size_t>(height));
-    made->odd.resize(static_cast<std::size_t>(oddWidth) * static_cast<std::size_t>(height));
+    made->even.resize(static_cast<std::size_t>(evenWidth) * static_cast<std::size_t>(rows));
+    made->odd.resize(static_cast<std::size_t>(oddWidth) * static_cast<std::size_t>(rows));
   } catch (const std::bad_alloc&) {
     return nullptr;
   } catch (const std::length_error&) {
     return nullptr;
   }
-  for (int y = 0; y < height; ++y)
-    splitColumns(target + static_cast<std::size_t>(y) * width, width,
+  for (int y = 0; y < rows; ++y)
+    splitColumns(target + static_cast<std::size_t>(top + y) * width, width,
                  made->even.data() + static_cast<std::size_t>(y) * evenWidth,
                  made->odd.data() + static_cast<std::size_t>(y) * oddWidth);
   made->evenWidth = evenWidth;
   made->oddWidth = oddWidth;
   made->width = width;
-  made->height = height;
-  c = SnapshotCache{made, target, width, height, targetGeneration()};
+  made->height = rows;
+  c = SnapshotCache{made, target, width, height, top, rows, targetGeneration()};
   return made;
 }
 
@@ -209,8 +214,8 @@ Sprite grabSprite(int x, int y, int width, int height, int mode) {
     // pixel. Its pixels stay in a snapshot of the target until asked for;
     // outside the target it stays black, with no pixels at all.
     if (!inside) return addSprite(width, height, {}, mode);
-    std::shared_ptr<const Snapshot> snapshot = snapshotOf(target, tw, th);
-    if (snapshot) return addSprite(width, height, {}, mode, std::move(snapshot), x, y);
+    std::shared_ptr<const Snapshot> snapshot = snapshotOf(target, tw, th, y, height);
+    if (snapshot) return addSprite(width, height, {}, mode, std::move(snapshot), x, 0);
     // No room for a snapshot: copy the column itself.
   }
 
