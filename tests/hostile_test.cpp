@@ -28,13 +28,7 @@
 #include "platform/diagnostics.h"
 #include "platform/sprites.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define S3D_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define S3D_UNDER_ASAN 1
-#endif
-#endif
+#include "platform/core/sanitizers.h"
 
 using namespace hostile;
 

@@ -13,13 +13,7 @@
 
 // Under AddressSanitizer every buffer is ordinary memory, so reads and
 // writes past a buffer are caught there too.
-#if defined(__SANITIZE_ADDRESS__)
-#define S3D_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define S3D_UNDER_ASAN 1
-#endif
-#endif
+#include "platform/core/sanitizers.h"
 
 #if defined(__linux__) && !defined(S3D_UNDER_ASAN)
 #include <sys/mman.h>
