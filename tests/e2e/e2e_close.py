@@ -3,11 +3,10 @@ close box, no sizing, no minimise or maximise) sits at the desktop's
 top-left, and asking to close it, with Alt+F4 or a click on the close box,
 ends s3dtool with exit code 0."""
 
-import argparse
 import sys
 
 from checks import Expected, wait_for_picture
-from session import Failed, Session, run_main, wait_until
+from session import parse_arguments, Failed, Session, run_main, wait_until
 
 
 def frame_extents(session, window):
@@ -32,10 +31,7 @@ def decorations(session, window):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--testgfx", required=True)
-    args = parser.parse_args()
+    args = parse_arguments()
     expected = Expected(args.testgfx)
 
     def close_with_keys(s, window, geometry, extents):

@@ -5,12 +5,11 @@ x - shift (even x) and x + shift (odd x), and KP_Add / KP_Subtract move
 them while the main keyboard's minus does not; "Save System Status" writes
 the shifts to sys.ini."""
 
-import argparse
 import os
 import sys
 
 from checks import BLACK, Expected, observe_alternation, wait_for_picture, with_columns
-from session import Failed, Session, run_main, wait_until
+from session import parse_arguments, Failed, Session, run_main, wait_until
 
 PICTURE_EFFECT, PROJECT = 1, 0
 ONE_PIX_VSCAN, VSCAN_LINE = 3, 4
@@ -18,15 +17,11 @@ SAVE_SYSTEM_STATUS = 1
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--testgfx", required=True)
-    parser.add_argument("--no-gl", action="store_true", help="the raster path (S3D_NO_GL=1)")
-    args = parser.parse_args()
+    args = parse_arguments()
     expected = Expected(args.testgfx)
 
     def body():
-        with Session(args.app, args.testgfx, env={"S3D_NO_GL": "1"} if args.no_gl else {}) as s:
+        with Session(args.app, args.testgfx, env=args.app_env) as s:
             s.start_app()
             window, x, y, width, height, menu = wait_for_picture(s, expected)
             rows = height - menu

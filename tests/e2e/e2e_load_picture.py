@@ -3,13 +3,12 @@ path of a picture (named without a dot) is typed into it, and the window
 takes that picture's size and shows it 1:1 below the menu bar. Cancelling
 the dialog changes nothing."""
 
-import argparse
 import os
 import sys
 
 from checks import Expected, wait_for_picture
 from pictures import Picture, write_png
-from session import Failed, Session, run_main, wait_until
+from session import parse_arguments, Failed, Session, run_main, wait_until
 
 PROJECT, LOAD_SOURCE_PIC = 0, 0
 
@@ -24,10 +23,7 @@ def own_picture(width, height):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--testgfx", required=True)
-    args = parser.parse_args()
+    args = parse_arguments()
     expected = Expected(args.testgfx)
 
     def body():

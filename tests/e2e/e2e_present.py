@@ -3,24 +3,18 @@ area below the menu bar, in a window at the desktop's top-left sized to the
 fitted picture. Reports the time from launch to the first presented frame
 (measured, not judged)."""
 
-import argparse
 import sys
 
 from checks import Expected, wait_for_picture
-from session import Failed, Session, run_main
+from session import parse_arguments, Failed, Session, run_main
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--testgfx", required=True)
-    parser.add_argument("--no-gl", action="store_true", help="the raster path (S3D_NO_GL=1)")
-    args = parser.parse_args()
+    args = parse_arguments()
     expected = Expected(args.testgfx)
 
     def body():
-        env = {"S3D_NO_GL": "1"} if args.no_gl else {}
-        with Session(args.app, args.testgfx, env=env) as s:
+        with Session(args.app, args.testgfx, env=args.app_env) as s:
             s.start_app()
             first_frame = s.flips()[0] - s.launched
             window, x, y, width, height, menu = wait_for_picture(s, expected)

@@ -5,6 +5,7 @@ with xdotool as a person would drive it and looked at through screenshots
 (ImageMagick's import). Every process started here is ended here, by its own
 id; every wait is bounded."""
 
+import argparse
 import os
 import select
 import shutil
@@ -220,6 +221,18 @@ class Session:
         popup = wait_until(lambda: self.visible_windows() - before, 10, "the drop-down menu")
         self.key(*(["Down"] * (item_index + 1) + ["Return"]))
         wait_until(lambda: not (self.visible_windows() & popup), 10, "the menu to close")
+
+
+def parse_arguments():
+    """The arguments every end-to-end script takes; `app_env` is what the
+    chosen presentation path needs in s3dtool's environment."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--testgfx", required=True)
+    parser.add_argument("--no-gl", action="store_true", help="the raster path (S3D_NO_GL=1)")
+    args = parser.parse_args()
+    args.app_env = {"S3D_NO_GL": "1"} if args.no_gl else {}
+    return args
 
 
 def run_main(body):
