@@ -6,6 +6,7 @@
 #   tools/dev.sh bench  install what is missing, build in Release, run the
 #                       benchmarks and write docs/performance.md
 #   tools/dev.sh fuzz [SECONDS]  run each fuzz target that long (default 60)
+#   tools/dev.sh deps   install what is missing from the package list, nothing more
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -15,7 +16,7 @@ jobs=$(nproc)
 packages=(build-essential cmake ninja-build pkg-config
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev libegl-dev
+  qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev
   xvfb xdotool openbox x11-utils imagemagick python3 clang libclang-rt-14-dev)
 
 install_missing() {
@@ -106,12 +107,15 @@ case "${1:-}" in
       "${bench[@]}"
     fi
     ;;
+  deps)
+    install_missing
+    ;;
   fuzz)
     install_missing
     fuzz_targets "${2:-60}"
     ;;
   *)
-    echo "usage: tools/dev.sh run|test|bench|fuzz [seconds]" >&2
+    echo "usage: tools/dev.sh run|test|bench|deps|fuzz [seconds]" >&2
     exit 2
     ;;
 esac
