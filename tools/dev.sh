@@ -1,27 +1,65 @@
 #!/usr/bin/env bash
 # One entry for every developer task on a fresh Debian 12 machine:
 #   tools/dev.sh run    install what is missing, build, start s3dtool on TESTGFX
-#   tools/dev.sh test   install what is missing, build, run every test, then
-#                       again under the sanitizers, then each fuzz target briefly
+#   tools/dev.sh test   install what is missing, build, check the package
+#                       lists, run every test, then again under the
+#                       sanitizers, then each fuzz target briefly
 #   tools/dev.sh bench  install what is missing, build in Release, run the
 #                       benchmarks and write docs/performance.md
 #   tools/dev.sh fuzz [SECONDS]  run each fuzz target that long (default 60)
-#   tools/dev.sh deps   install what is missing from the package list, nothing more
+#   tools/dev.sh deps [COMMAND]  install what COMMAND needs (default: test),
+#                       nothing more
+#   tools/dev.sh packages [COMMAND]  print what COMMAND installs (default: test)
+#   tools/dev.sh check-packages  show that the lists below hold every package
+#                       the last build and its tests used
+#   tools/dev.sh fresh-check  run `test` and `run` in a throwaway Debian 12
+#                       root made from nothing but Debian's packages
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${S3D_BUILD_DIR:-$root/build}
 jobs=$(nproc)
 
-packages=(build-essential cmake ninja-build pkg-config
+# The Debian packages, the only ones the project installs (always with
+# --no-install-recommends, so a package needed only through a Recommends
+# must be listed). One list per purpose; command_lists says which lists a
+# command installs. tools/dev.sh check-packages proves the run and test
+# lists complete against what the build and the tests used.
+packages_run=(build-essential cmake ninja-build pkg-config
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev
-  xvfb xdotool openbox x11-utils imagemagick python3 clang libclang-rt-14-dev)
+  libxcursor1)  # Qt's X11 plugin loads it for the cursor theme when present
+packages_test=(libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool openbox x11-utils imagemagick python3 clang libclang-rt-14-dev)
+packages_fresh_check=(mmdebstrap debian-archive-keyring git)
+
+# Programs started by this script or by other programs rather than by the
+# test scripts (those are found in the scripts themselves).
+programs_test=(python3 xvfb-run xauth clang clang++)
+
+command_lists() {
+  case $1 in
+    run) echo run ;;
+    test|bench|fuzz|check-packages) echo run test ;;
+    fresh-check) echo fresh_check ;;
+    *) echo "tools/dev.sh: no package list for '$1'" >&2; return 2 ;;
+  esac
+}
+
+# The packages of one command, one a line.
+packages_of() {
+  local lists list
+  lists=$(command_lists "$1") || return
+  for list in $lists; do
+    local -n names="packages_$list"
+    printf '%s\n' "${names[@]}"
+  done
+}
 
 install_missing() {
-  local missing=()
-  for p in "${packages[@]}"; do
+  local missing=() p wanted
+  wanted=$(packages_of "$1") || exit 2
+  for p in $wanted; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -57,11 +95,15 @@ sanitizer_tests() {
 # The libFuzzer targets, built with clang in their own tree, each run for
 # $1 seconds on its corpus (kept in the tree between runs, seeded from our
 # own fixtures). A finding stops with the log; the input is in artifacts/.
-fuzz_targets() {
-  local seconds=$1 target name log
+fuzz_tree() {
   CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja \
     -DS3D_FUZZ=ON -DS3D_WITH_QT=OFF -DS3D_WITH_BENCH=OFF >/dev/null
   cmake --build "$fuzz_build" -j "$jobs" --target fuzz_targets
+}
+
+fuzz_targets() {
+  local seconds=$1 target name log
+  fuzz_tree
   bash "$root/fuzz/seed_corpus.sh" "$fuzz_build/tests/fixtures" "$fuzz_build/seeds"
   mkdir -p "$fuzz_build/artifacts"
   for target in "$fuzz_build"/fuzz/*_fuzz; do
@@ -81,22 +123,103 @@ fuzz_targets() {
   done
 }
 
+# The program's own build: without the tests and benchmarks, so that
+# building and running need only the run list.
+run_tree() {
+  build_tree "$build" -DS3D_WITH_TESTS=OFF -DS3D_WITH_BENCH=OFF
+}
+
+# Every tree the test command builds, before any test runs: the package
+# check below sees all of them.
+test_trees() {
+  build_tree "$build" -DS3D_WITH_TESTS=ON -DS3D_WITH_BENCH=ON
+  build_tree "$sanitize_build" -DS3D_SANITIZE=ON -DS3D_WITH_QT=OFF -DS3D_WITH_BENCH=OFF
+  fuzz_tree
+}
+
+# Fails naming each package the built trees, the programs and the tests
+# used that a new machine would not get from the lists.
+check_packages() {
+  local trees=() t
+  for t in "$build" "$sanitize_build" "$fuzz_build"; do
+    trees+=(--tree "$t")
+  done
+  python3 "$root/tools/check_packages.py" --source "$root" "${trees[@]}" \
+    --list run="$(packages_of run | tr '\n' ' ')" \
+    --list test="$(packages_of test | tr '\n' ' ')" \
+    --programs test="${programs_test[*]}" --record-window
+}
+
+# Proof that the two commands work on a new machine: a throwaway Debian 12
+# root made by mmdebstrap from Debian's packages alone (apt and git, nothing
+# installed by hand), this branch's last commit cloned into it, then there:
+# `run` with no display (builds with the run list alone and must say there
+# is no display), `test`, and `run` under xvfb-run until its window shows.
+fresh_check() {
+  local fresh=${S3D_FRESH_DIR:-$root/build-fresh} mirror=http://deb.debian.org/debian
+  local rootfs=$fresh/root started=$SECONDS
+  # The host's sources, updates and security included, as a new machine has.
+  [ -f /etc/apt/sources.list.d/debian.sources ] && mirror=/etc/apt/sources.list.d/debian.sources
+  rm -rf "$fresh"
+  mkdir -p "$fresh"
+  mmdebstrap --variant=apt --include=git bookworm "$rootfs" "$mirror"
+  git clone --quiet "$root" "$rootfs/root/s3dtool"
+  cp /etc/resolv.conf "$rootfs/etc/resolv.conf"
+  cat >"$rootfs/root/fresh-steps.sh" <<'STEPS'
+set -euo pipefail
+cd /root/s3dtool
+echo "fresh-check: packages marked as installed by hand: $(apt-mark showmanual | tr '\n' ' ')"
+echo "fresh-check: tools/dev.sh run, no display"
+if bash tools/dev.sh run >/root/run-no-display.log 2>&1; then
+  tail -n 20 /root/run-no-display.log; echo "fresh-check: run without a display did not fail" >&2; exit 1
+fi
+grep "no display" /root/run-no-display.log || { tail -n 40 /root/run-no-display.log; exit 1; }
+if dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q "install ok installed"; then
+  echo "fresh-check: run installed the test packages" >&2; exit 1
+fi
+echo "fresh-check: tools/dev.sh test"
+bash tools/dev.sh test
+echo "fresh-check: tools/dev.sh run under xvfb-run"
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
+  bash tools/dev.sh run >/root/run.log 2>&1 & app=$!
+  if ! windows=$(timeout 600 xdotool search --sync --onlyvisible --name "^S3D"); then
+    tail -n 40 /root/run.log; exit 1
+  fi
+  xwininfo -id "$(echo "$windows" | head -n 1)" | grep -E "xwininfo:|Width:|Height:"
+  import -window root /root/fresh-window.png
+  kill "$app"; wait "$app" || true'
+STEPS
+  # Its own mount namespace: the mounts vanish with it whatever happens.
+  unshare --mount --propagation private bash -c '
+    set -e
+    r=$1
+    mount -t proc proc "$r/proc"
+    mount --rbind /dev "$r/dev"
+    mount -t tmpfs -o mode=1777 tmpfs "$r/dev/shm"
+    mount --rbind /sys "$r/sys"
+    chroot "$r" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash /root/fresh-steps.sh' \
+    _ "$rootfs"
+  echo "fresh-check: passed in $((SECONDS - started)) s; the window: $rootfs/root/fresh-window.png"
+}
+
 case "${1:-}" in
   run)
-    install_missing
-    build_tree "$build"
+    install_missing run
+    run_tree
     cd "$root"  # s3dtool reads TESTGFX/ and sys.ini from its current directory
     exec "$build/s3dtool"
     ;;
   test)
-    install_missing
-    build_tree "$build"
+    install_missing test
+    test_trees
+    check_packages
     (cd "$build" && ctest -j "$jobs" --output-on-failure)
     sanitizer_tests
     fuzz_targets "${S3D_FUZZ_SECONDS:-20}"
     ;;
   bench)
-    install_missing
+    install_missing bench
     # A Release tree of its own, so the test tree keeps its build type.
     build_tree "$bench_build" -DCMAKE_BUILD_TYPE=Release
     bench=("$bench_build/bench/s3d_bench" --report "$root/docs/performance.md" "${@:2}")
@@ -108,14 +231,24 @@ case "${1:-}" in
     fi
     ;;
   deps)
-    install_missing
+    install_missing "${2:-test}"
     ;;
   fuzz)
-    install_missing
+    install_missing fuzz
     fuzz_targets "${2:-60}"
     ;;
+  check-packages)
+    check_packages
+    ;;
+  packages)
+    packages_of "${2:-test}"
+    ;;
+  fresh-check)
+    install_missing fresh-check
+    fresh_check
+    ;;
   *)
-    echo "usage: tools/dev.sh run|test|bench|deps|fuzz [seconds]" >&2
+    echo "usage: tools/dev.sh run|test|bench|fuzz [SECONDS]|deps [COMMAND]|packages [COMMAND]|check-packages|fresh-check" >&2
     exit 2
     ;;
 esac
