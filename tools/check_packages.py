@@ -274,9 +274,11 @@ def collect_tree(used, tree, index, roots, test_only):
         implicit = rest.split("||")[0].split("|")[1:] if "|" in rest else []
         deps = " ".join(implicit).split()
         if rule == "RERUN_CMAKE":
+            # Which find_package read these is not told here; the program's
+            # own configuration files count for run through the *_DIR above.
             for path in deps:
                 if outside(path, roots):
-                    used.add(command if index else "test", path, "configure of %s" % label)
+                    used.add("test", path, "configure of %s" % label)
         elif "_LINKER__" in rule:
             for path in deps:
                 if outside(path, roots):
@@ -462,7 +464,8 @@ def main():
         if failure:
             problems.append("run: could not watch s3dtool start: " + failure)
         for path in mapped:
-            if outside(path, roots) and not path.startswith(("/dev/", "/tmp/", "/memfd:")):
+            # Shared memory and deleted files show up too; only real files count.
+            if outside(path, roots) and os.path.isfile(path) and not path.startswith(("/dev/", "/tmp/")):
                 used.add("run", path, "s3dtool maps it on a display")
 
     all_files = set(used.files["test"])
