@@ -18,6 +18,8 @@ std::uint32_t millisecondTick();
 // The frame-rate wait of flipScreen: returns once more than frequency/61
 // whole ticks have passed since the previous call's wait ended.
 void paceFrame();
+// Returns once the clock reads at least `tick` (sleeping, then watching).
+void sleepUntil(std::int64_t tick);
 // Forgets the previous flip (a new screen).
 void resetPacing();
 

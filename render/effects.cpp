@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "picture/source_picture.h"
+#include "platform/flip_report.h"
 #include "platform/screen.h"
 #include "platform/timing.h"
 
@@ -51,10 +52,14 @@ void forColumns(std::int32_t first, bool skipEmpty, Body body) {
   }
 }
 
-void halfFrame(void (*routine)()) {
+constexpr int kEven = 0, kOdd = 1;
+
+// parity: which columns the half-frame shows, for the flip report.
+void halfFrame(int parity, void (*routine)()) {
   beginQuads();
   routine();
   endQuads();
+  noteHalfFrame(parity);
   flipScreen(1);
 }
 
@@ -108,29 +113,29 @@ void drawVScanLineOdd() {
 
 void renderEffect(std::int8_t mode) {
   if (mode == AquaContur) {
-    halfFrame(drawAquaConturEven);
-    halfFrame(drawAquaConturOdd);
+    halfFrame(kEven, drawAquaConturEven);
+    halfFrame(kOdd, drawAquaConturOdd);
   } else if (mode == NoS3D) {
     // The plain picture stays as presented.
   } else if (mode == OnePixVScan) {
-    halfFrame([] {
+    halfFrame(kEven, [] {
       setQuadBlending(kSrcAlpha, kInvSrcAlpha);
       clearScreen(kBlack);
       drawOnePixVScanEven();
     });
-    halfFrame([] {
+    halfFrame(kOdd, [] {
       clearScreen(kBlack);
       drawOnePixVScanOdd();
     });
   } else if (mode == DynamicVScan) {
-    halfFrame(drawDynamicVScanEven);
-    halfFrame(drawDynamicVScanOdd);
+    halfFrame(kEven, drawDynamicVScanEven);
+    halfFrame(kOdd, drawDynamicVScanOdd);
   } else if (mode == VScanLine) {
-    halfFrame([] {
+    halfFrame(kEven, [] {
       drawPicture();
       drawVScanLineEven();
     });
-    halfFrame([] {
+    halfFrame(kOdd, [] {
       drawPicture();
       drawVScanLineOdd();
     });

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include "platform/backend.h"
 #include "platform/core/core_state.h"
+#include "platform/core/flip_record.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
 #include "platform/screen.h"
@@ -166,7 +167,9 @@ void flipScreen(int /*mode*/) {
   flushDraws();
   paceFrame();
   backendWaitForVerticalBlank();
+  flipHandedOver();
   backendPresent(s.back.data(), s.width, s.height);
+  flipReturned();
   // An effects buffer still open is abandoned: the back buffer is the target.
   s.fxIsTarget = false;
 }

@@ -93,23 +93,31 @@ std::uint32_t millisecondTick() {
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
 }
 
+namespace {
+// Sleeps most of the way, then watches the clock for about the last
+// millisecond; gives the last reading, at least `tick`.
+std::int64_t waitUntil(const Clock& clock, std::int64_t tick) {
+  const std::int64_t margin = clock.frequency / 1000;
+  std::int64_t now = clock.now();
+  while (now < tick) {
+    const std::int64_t left = tick - now;
+    if (left > margin) clock.sleepTicks(left - margin);
+    now = clock.now();
+  }
+  return now;
+}
+}  // namespace
+
 void paceFrame() {
   const Clock& clock = currentClock();
   const std::int64_t wait = clock.frequency / (kFramesPerSecond + 1);
-  std::int64_t now = clock.now();
-  if (pacing.started) {
-    // Done once more than `wait` whole ticks have passed: sleep most of the
-    // way, then watch the clock for about the last millisecond.
-    const std::int64_t margin = clock.frequency / 1000;
-    while (now - pacing.reference <= wait) {
-      const std::int64_t left = pacing.reference + wait + 1 - now;
-      if (left > margin) clock.sleepTicks(left - margin);
-      now = clock.now();
-    }
-  }
+  // Done once more than `wait` whole ticks have passed.
+  const std::int64_t now = pacing.started ? waitUntil(clock, pacing.reference + wait + 1) : clock.now();
   pacing.reference = now;
   pacing.started = true;
 }
+
+void sleepUntil(std::int64_t tick) { waitUntil(currentClock(), tick); }
 
 void resetPacing() { pacing = Pacing{}; }
 

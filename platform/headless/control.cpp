@@ -63,6 +63,8 @@ const std::vector<RequesterCall>& requesterCalls() { return state().requesterCal
 const std::vector<MessageCall>& messages() { return state().messages; }
 const std::vector<Frame>& frames() { return state().frames; }
 std::uint64_t frameCount() { return state().frameCount; }
+
+void stallDisplay(int refreshes) { state().stall += refreshes > 0 ? refreshes : 0; }
 const std::vector<std::string>& callLog() { return state().callLog; }
 
 void setExitHook(std::function<void(int)> hook) { state().exitHook = std::move(hook); }

@@ -21,6 +21,11 @@ struct Config {
   int eventWhenScriptEmpty = 16;
   // Messages are also written to standard error, one line per box.
   bool echoMessages = false;
+  // A simulated display behind the window: its refresh period in clock
+  // ticks. A present waits for the next refresh not yet taken, as a swap
+  // with the vertical blank does, and tells the flip recorder which one
+  // it was. 0: no display, presents return at once and tell nothing.
+  std::int64_t refreshTicks = 0;
 };
 
 // Forgets every window, script, record, fault and the exit hook; the
@@ -62,6 +67,9 @@ struct Frame {
 const std::vector<Frame>& frames();
 // Every frame ever presented since reset, including those dropped from frames().
 std::uint64_t frameCount();
+// The simulated display misses this many refreshes before it shows the
+// next present (a stalled driver or compositor).
+void stallDisplay(int refreshes);
 
 struct MenuEntry {
   std::string title;                            // the drop-down menu's title

@@ -4,13 +4,34 @@
 #include <algorithm>
 #include <cstdint>
 #include "platform/backend.h"
+#include "platform/flip_timing.h"
 #include "platform/headless/state.h"
+#include "platform/timing.h"
 
 using namespace headless;
 
 namespace {
 // A frame larger than this is not kept (a window sized past any display).
 constexpr std::int64_t kMaxFramePixels = std::int64_t{1} << 26;
+// The simulated display's counter does not start at zero, as no real one does.
+constexpr std::uint64_t kFirstRefresh = 1000;
+
+// Waits, as a swap with the vertical blank would, for the first refresh
+// that begins after now and after the last one shown (plus any stall), and
+// tells the flip recorder which one it was.
+void showOnSimulatedDisplay(State& s) {
+  const std::int64_t period = s.config.refreshTicks;
+  const std::int64_t now = clockNow();
+  const std::int64_t next = (now >= 0 ? now / period : (now - period + 1) / period) + 1;
+  const std::int64_t refresh = std::max(next, s.lastRefresh + 1) + s.stall;
+  s.stall = 0;
+  s.lastRefresh = refresh;
+  sleepUntil(refresh * period);
+  noteRefreshPeriod(static_cast<double>(period) / static_cast<double>(clockFrequency()),
+                    RefreshSource::Simulated);
+  noteDisplayStatistics({currentFlipNumber(), kFirstRefresh + static_cast<std::uint64_t>(refresh),
+                         refresh * period});
+}
 }  // namespace
 
 bool backendAttachScreen(NativeWindow window, int offsetX, int offsetY) {
@@ -34,6 +55,7 @@ void backendPresent(const Pixel* pixels, int width, int height) {
   State& s = state();
   const WindowRecord* r = liveRecord(s.screenWindow);
   if (!r) return;  // no window, nothing seen
+  if (s.config.refreshTicks > 0) showOnSimulatedDisplay(s);
   ++s.frameCount;
   if (s.config.maxFrames == 0) return;
 

@@ -2,6 +2,7 @@
 // up; ending the process can be intercepted by a test's exit hook.
 #include <cstdio>
 #include <cstdlib>
+#include "platform/flip_report.h"
 #include "platform/headless/state.h"
 #include "platform/platform.h"
 
@@ -17,6 +18,7 @@ void releasePlatformMemory() { logCall("releasePlatformMemory"); }
 
 void platformEndProcess(int exitCode) {
   logCall("platformEndProcess");
+  finishFlipReport();
   if (state().exitHook) {
     state().exitHook(exitCode);
     // The hook must not come back; if it does, end here without unwinding.

@@ -43,6 +43,11 @@ struct State {
   std::vector<Frame> frames;
   std::uint64_t frameCount = 0;
 
+  // The simulated display: the last refresh a present landed on (-1 none)
+  // and the refreshes the next present is to miss.
+  std::int64_t lastRefresh = -1;
+  int stall = 0;
+
   std::vector<WindowRecord> windows;  // every window opened since reset, in order
   // Record index of the window whose menu bar menuTitle/menuItem fill;
   // none after a failed createMenu.

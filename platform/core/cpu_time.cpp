@@ -1,0 +1,18 @@
+// The process's CPU time and real time, for the flip report's CPU share. POSIX; a Win32
+// build would take GetProcessTimes in a file of its own.
+#include <sys/resource.h>
+
+#include <chrono>
+
+#include "platform/core/flip_record.h"
+
+double processCpuSeconds() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double realSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}

@@ -1,0 +1,304 @@
+// The flip analysis: refresh indices, cadence, late flips, phase slips,
+// interval figures, and the report as JSON and as one line.
+#include "platform/core/flip_analysis.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+std::int64_t floorMod(std::int64_t a, std::int64_t b) { return a - floorDiv(a, b) * b; }
+
+void keep(std::vector<FlipEvent>& events, std::uint64_t& seen, const FlipEvent& e) {
+  ++seen;
+  if (events.size() < kMaxEvents) events.push_back(e);
+}
+
+int bucketOf(std::int64_t v) {
+  constexpr int kSub = IntervalHistogram::kSub;
+  if (v < kSub) return static_cast<int>(v);
+  const int shift = std::bit_width(static_cast<std::uint64_t>(v)) - 9;  // v >> shift in [256, 512)
+  return kSub + shift * kSub + static_cast<int>((v >> shift) - kSub);
+}
+
+// Refresh steps the time between two flips allows, from the refresh times
+// where both are known, else from the hand-over times.
+std::int64_t expectedSteps(const FlipAnalysis& a, const FlipSample& f) {
+  const bool both = f.refreshTime != 0 && a.lastRawTime != 0;
+  const std::int64_t dt = both ? f.refreshTime - a.lastRawTime : f.handed - a.lastRawHanded;
+  return std::llround(static_cast<double>(dt) / a.refreshPeriod);
+}
+
+std::int64_t refreshIndex(FlipAnalysis& a, const FlipSample& f) {
+  if (!f.hasRefresh) return -1;
+  std::int64_t index = 0;
+  if (a.haveCounter) {
+    // The difference as a signed count: a counter that wrapped or was reset
+    // gives a negative or huge step, which the elapsed time cannot explain.
+    const auto delta = static_cast<std::int64_t>(f.refresh - a.lastRaw);
+    std::int64_t step = delta;
+    if (a.refreshPeriod > 0) {
+      const std::int64_t expected = std::max<std::int64_t>(0, expectedSteps(a, f));
+      if (delta < 0 || std::llabs(delta - expected) > 2 + expected / 8) {
+        step = expected;
+        ++a.discontinuities;
+      }
+    } else if (delta < 0 || delta > (std::int64_t{1} << 20)) {
+      step = 1;
+      ++a.discontinuities;
+    }
+    index = a.lastRawIndex + step;
+  }
+  a.haveCounter = true;
+  a.lastRaw = f.refresh;
+  a.lastRawTime = f.refreshTime;
+  a.lastRawHanded = f.handed;
+  a.lastRawIndex = index;
+  ++a.withCounter;
+  return index;
+}
+
+void followCadences(FlipAnalysis& a, const FlipSample& f, std::int64_t index, std::int64_t time) {
+  // A step is judged only between two half-frames that follow each other.
+  const bool stepKnown = a.havePrevious && a.previous.parity != HalfFrame::None && a.previousIndex >= 0;
+  const std::int64_t step = stepKnown ? index - a.previousIndex : 0;
+  if (stepKnown) ++a.steps[static_cast<std::size_t>(std::clamp<std::int64_t>(step, 0, 16))];
+  for (int c = 1; c <= kMaxCadence; ++c) {
+    CadenceTrack& t = a.tracks[c - 1];
+    if (stepKnown && step > c) {
+      ++t.late;
+      t.lateRefreshes += static_cast<std::uint64_t>(step - c);
+      keep(t.lateEvents, t.lateSeen, {a.flips, time, step - c});
+    } else if (stepKnown && step < c) {
+      ++t.early;
+    }
+    if (!t.haveBase) {
+      if (!stepKnown || step != c) continue;
+      t.haveBase = true;
+      t.baseIndex = index;
+      t.baseParity = f.parity;
+    }
+    // In phase: the refreshes since the start, modulo two half-frames,
+    // put this half-frame where its parity belongs.
+    const bool out = floorMod(index - t.baseIndex, 2 * c) != (f.parity != t.baseParity ? c : 0);
+    if (out != t.outOfPhase) {
+      t.outOfPhase = out;
+      ++t.swaps;
+      keep(t.swapEvents, t.swapsSeen, {a.flips, time, out ? 1 : 0});
+    }
+  }
+}
+
+std::string number(double v, int digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", digits, v);
+  return text;
+}
+
+std::string events(const std::vector<FlipEvent>& list, const FlipReport& r, const char* sizeName,
+                   bool sizeInMs) {
+  std::ostringstream s;
+  s << "[";
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const FlipEvent& e = list[i];
+    s << (i ? ", " : "") << "{\"flip\": " << e.flip << ", \"time_s\": "
+      << number(static_cast<double>(e.time) / r.frequency, 6) << ", \"" << sizeName << "\": ";
+    if (sizeInMs)
+      s << number(1000.0 * static_cast<double>(e.size) / r.frequency, 3);
+    else
+      s << e.size;
+    s << "}";
+  }
+  s << "]";
+  return s.str();
+}
+
+double ms(const FlipReport& r, std::int64_t ticks) { return 1000.0 * static_cast<double>(ticks) / r.frequency; }
+
+}  // namespace
+
+const char* refreshSourceName(RefreshSource source) {
+  switch (source) {
+    case RefreshSource::Counter: return "refresh counter";
+    case RefreshSource::System: return "system";
+    case RefreshSource::Simulated: return "simulated display";
+    case RefreshSource::Estimated: return "estimated";
+    case RefreshSource::Unknown: break;
+  }
+  return "unknown";
+}
+
+void addInterval(IntervalHistogram& h, std::int64_t ticks) {
+  ticks = std::max<std::int64_t>(ticks, 0);
+  if (h.counts.empty()) {
+    h.counts.assign(IntervalHistogram::kBuckets, 0);
+    h.sums.assign(IntervalHistogram::kBuckets, 0);
+  }
+  const auto b = static_cast<std::size_t>(bucketOf(ticks));
+  if (h.counts[b] == UINT32_MAX) return;  // 2^32 intervals of one size: enough
+  ++h.counts[b];
+  h.sums[b] += static_cast<std::uint64_t>(ticks);
+  h.min = h.total == 0 ? ticks : std::min(h.min, ticks);
+  h.max = h.total == 0 ? ticks : std::max(h.max, ticks);
+  ++h.total;
+}
+
+std::int64_t intervalQuantile(const IntervalHistogram& h, double q) {
+  if (h.total == 0) return 0;
+  const auto rank = static_cast<std::uint64_t>(
+      std::clamp(std::ceil(q * static_cast<double>(h.total)), 1.0, static_cast<double>(h.total)));
+  std::uint64_t seen = 0;
+  for (std::size_t b = 0; b < h.counts.size(); ++b) {
+    seen += h.counts[b];
+    if (seen >= rank) return static_cast<std::int64_t>(h.sums[b] / h.counts[b]);
+  }
+  return h.max;
+}
+
+std::int64_t addFlip(FlipAnalysis& a, const FlipSample& f) {
+  if (a.flips == 0) a.firstHanded = f.handed;
+  const std::int64_t time = f.handed - a.firstHanded;
+  const std::int64_t index = refreshIndex(a, f);
+  if (a.havePrevious) {
+    const std::int64_t interval = f.returned - a.previous.returned;
+    addInterval(a.intervals, interval);
+    if (f.parity != HalfFrame::None && a.previous.parity != HalfFrame::None &&
+        2 * interval > 3 * a.nominalInterval)
+      keep(a.lateByTimeEvents, a.lateByTimeSeen, {a.flips, time, interval - a.nominalInterval});
+  }
+  if (f.parity != HalfFrame::None) {
+    ++a.halfFrames;
+    if (index >= 0) followCadences(a, f, index, time);
+  }
+  a.lateByTime = a.lateByTimeSeen;
+  a.lastReturned = f.returned;
+  a.previous = f;
+  a.previousIndex = index;
+  a.havePrevious = true;
+  ++a.flips;
+  return index;
+}
+
+FlipReport summariseFlips(const FlipAnalysis& a, double cpuShare) {
+  FlipReport r;
+  r.frequency = std::max<std::int64_t>(a.frequency, 1);
+  r.flips = a.flips;
+  r.halfFrames = a.halfFrames;
+  r.withCounter = a.withCounter;
+  r.discontinuities = a.discontinuities;
+  r.seconds = a.flips ? static_cast<double>(a.lastReturned - a.firstHanded) / r.frequency : 0;
+  r.cpuShare = cpuShare;
+  r.intervalMin = a.intervals.total ? a.intervals.min : 0;
+  r.intervalMedian = intervalQuantile(a.intervals, 0.5);
+  r.intervalP99 = intervalQuantile(a.intervals, 0.99);
+  r.intervalMax = a.intervals.total ? a.intervals.max : 0;
+
+  r.refreshSource = a.periodSource;
+  if (a.refreshPeriod > 0) {
+    r.refreshHz = static_cast<double>(r.frequency) / a.refreshPeriod;
+  } else if (r.intervalMedian > 0) {
+    r.refreshHz = static_cast<double>(r.frequency) / static_cast<double>(r.intervalMedian);
+    r.refreshSource = RefreshSource::Estimated;
+  }
+
+  std::uint64_t stepCount = 0;
+  for (std::uint64_t n : a.steps) stepCount += n;
+  r.fromCounter = stepCount > 0;
+  if (r.fromCounter) {
+    // The median step, lower middle for an even count.
+    std::uint64_t seen = 0;
+    const std::uint64_t rank = (stepCount + 1) / 2;
+    for (std::size_t s = 0; s < a.steps.size(); ++s) {
+      seen += a.steps[s];
+      if (seen >= rank) {
+        r.cadence = static_cast<int>(s);
+        break;
+      }
+    }
+    if (r.cadence >= 1 && r.cadence <= kMaxCadence) {
+      const CadenceTrack& t = a.tracks[static_cast<std::size_t>(r.cadence - 1)];
+      r.late = t.late;
+      r.lateRefreshes = t.lateRefreshes;
+      r.early = t.early;
+      r.swaps = t.swaps;
+      r.outOfPhaseAtEnd = t.outOfPhase;
+      r.lateEvents = t.lateEvents;
+      r.swapEvents = t.swapEvents;
+      r.lateOmitted = t.lateSeen - t.lateEvents.size();
+      r.swapsOmitted = t.swapsSeen - t.swapEvents.size();
+    } else {
+      r.cadence = 0;  // nothing to judge against
+    }
+  } else {
+    r.late = a.lateByTime;
+    r.lateEvents = a.lateByTimeEvents;
+    r.lateOmitted = a.lateByTimeSeen - a.lateByTimeEvents.size();
+    r.lateThreshold = (3 * a.nominalInterval) / 2;
+  }
+  return r;
+}
+
+std::string flipReportJson(const FlipReport& r, const std::string& recent) {
+  std::ostringstream s;
+  const char* timing = r.fromCounter ? "refresh counter" : "return times";
+  s << "{\n"
+    << "  \"flips\": " << r.flips << ",\n"
+    << "  \"half_frames\": " << r.halfFrames << ",\n"
+    << "  \"seconds\": " << number(r.seconds, 3) << ",\n"
+    << "  \"timing_source\": \"" << timing << "\",\n"
+    << "  \"estimated\": " << (r.fromCounter ? "false" : "true") << ",\n"
+    << "  \"flips_with_counter\": " << r.withCounter << ",\n"
+    << "  \"counter_discontinuities\": " << r.discontinuities << ",\n"
+    << "  \"refresh\": {\"hz\": " << (r.refreshHz > 0 ? number(r.refreshHz, 3) : "null")
+    << ", \"period_ms\": " << (r.refreshHz > 0 ? number(1000.0 / r.refreshHz, 4) : "null")
+    << ", \"source\": \"" << refreshSourceName(r.refreshSource) << "\"},\n"
+    << "  \"cadence\": " << (r.cadence > 0 ? std::to_string(r.cadence) : "null") << ",\n"
+    << "  \"intervals_ms\": {\"min\": " << number(ms(r, r.intervalMin), 3)
+    << ", \"median\": " << number(ms(r, r.intervalMedian), 3) << ", \"p99\": " << number(ms(r, r.intervalP99), 3)
+    << ", \"max\": " << number(ms(r, r.intervalMax), 3) << ", \"between\": \"return times\"},\n";
+  if (r.fromCounter) {
+    const bool judged = r.cadence > 0;
+    s << "  \"late\": {\"count\": " << (judged ? std::to_string(r.late) : "null")
+      << ", \"refreshes\": " << (judged ? std::to_string(r.lateRefreshes) : "null")
+      << ", \"rule\": \"step longer than the cadence\", \"omitted\": " << r.lateOmitted
+      << ", \"events\": " << events(r.lateEvents, r, "refreshes", false) << "},\n"
+      << "  \"early\": " << (judged ? std::to_string(r.early) : "null") << ",\n"
+      << "  \"eye_swaps\": {\"count\": " << (judged ? std::to_string(r.swaps) : "null")
+      << ", \"in_start_phase_at_end\": " << (judged ? (r.outOfPhaseAtEnd ? "false" : "true") : "null")
+      << ", \"omitted\": " << r.swapsOmitted << ", \"events\": " << events(r.swapEvents, r, "out_of_phase", false)
+      << "},\n";
+  } else {
+    s << "  \"late\": {\"count\": " << r.late << ", \"rule\": \"interval over "
+      << number(ms(r, r.lateThreshold), 3) << " ms (1.5 nominal intervals)\", \"omitted\": " << r.lateOmitted
+      << ", \"events\": " << events(r.lateEvents, r, "late_ms", true) << "},\n"
+      << "  \"eye_swaps\": null,\n";
+  }
+  s << "  \"cpu_share\": " << (r.cpuShare >= 0 ? number(r.cpuShare, 4) : "null") << ",\n"
+    << "  \"recent_flips\": " << (recent.empty() ? "[]" : recent) << "\n"
+    << "}\n";
+  return s.str();
+}
+
+std::string flipSummaryLine(const FlipReport& r) {
+  std::ostringstream s;
+  s << "flips " << r.flips << " in " << number(r.seconds, 1) << " s";
+  if (r.refreshHz > 0) s << " at " << number(r.refreshHz, 2) << " Hz (" << refreshSourceName(r.refreshSource) << ")";
+  if (r.fromCounter) {
+    if (r.cadence > 0)
+      s << ": cadence " << r.cadence << ", late " << r.late << ", eye swaps " << r.swaps;
+    else
+      s << ": no steady cadence";
+  } else {
+    s << ": estimated from return times, late " << r.late << ", eye swaps unknown";
+  }
+  return s.str();
+}

@@ -1,0 +1,121 @@
+// What a sequence of flips says about the display: the refresh each flip
+// landed on, the cadence, late flips, eye-phase slips and interval figures.
+// Pure: the state is handed in, nothing is read from the clock or the
+// system, so tests feed it made-up sequences. It works flip by flip with
+// bounded memory (a few hundred kilobytes whatever the session's length):
+// counts, a histogram of intervals, and the first kMaxEvents events of each
+// kind; the cadence is known only at the end, so late flips and phase slips
+// are followed for every cadence from 1 to kMaxCadence at once and the
+// report picks the one the median step names.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "platform/flip_timing.h"
+
+enum class HalfFrame : std::uint8_t { Even = 0, Odd = 1, None = 2 };
+
+const char* refreshSourceName(RefreshSource source);
+
+struct FlipSample {
+  std::int64_t handed = 0;    // clock ticks: handed to the display
+  std::int64_t returned = 0;  // clock ticks: the present came back
+  HalfFrame parity = HalfFrame::None;  // None: a flip that is no half-frame
+  bool hasRefresh = false;
+  std::uint64_t refresh = 0;      // the display's refresh counter where it landed
+  std::int64_t refreshTime = 0;   // clock ticks when that refresh began, 0 unknown
+};
+
+constexpr int kMaxCadence = 8;
+constexpr std::size_t kMaxEvents = 64;
+
+struct FlipEvent {
+  std::uint64_t flip = 0;  // 0-based number of the flip
+  std::int64_t time = 0;   // ticks since the first flip was handed
+  std::int64_t size = 0;   // late: refreshes (or ticks) late; swap: 1 out of phase, 0 back
+};
+
+// Late flips and phase slips as they look if the cadence is c.
+struct CadenceTrack {
+  std::uint64_t late = 0, lateRefreshes = 0, early = 0, swaps = 0, lateSeen = 0, swapsSeen = 0;
+  // The phase at the start, taken at the first step of exactly c refreshes:
+  // a late first flip is a late flip, not a swap for the whole session.
+  bool haveBase = false;
+  std::int64_t baseIndex = 0;
+  HalfFrame baseParity = HalfFrame::Even;
+  bool outOfPhase = false;
+  std::vector<FlipEvent> lateEvents, swapEvents;
+};
+
+// Log-linear histogram: exact below 256 ticks, then 256 buckets per power
+// of two, each with the sum of its values, so a quantile is the mean of its
+// bucket: within 0.4% of a value that occurred, and exact where the bucket
+// holds one value only (a steady cadence).
+struct IntervalHistogram {
+  static constexpr int kSub = 256;
+  static constexpr int kBuckets = kSub + 56 * kSub;
+  std::vector<std::uint32_t> counts;
+  std::vector<std::uint64_t> sums;
+  std::uint64_t total = 0;
+  std::int64_t min = 0, max = 0;
+};
+void addInterval(IntervalHistogram& h, std::int64_t ticks);
+// Nearest-rank quantile (0 <= q <= 1); 0 when empty.
+std::int64_t intervalQuantile(const IntervalHistogram& h, double q);
+
+struct FlipAnalysis {
+  // Set before the first flip.
+  std::int64_t frequency = 1;        // clock ticks per second
+  std::int64_t nominalInterval = 0;  // the interval the pacing aims at, in ticks
+  // May be set or refined at any time; used for counter jumps.
+  double refreshPeriod = 0;          // ticks per refresh, 0 unknown
+  RefreshSource periodSource = RefreshSource::Unknown;
+
+  std::uint64_t flips = 0, halfFrames = 0, withCounter = 0, discontinuities = 0;
+  std::int64_t firstHanded = 0, lastReturned = 0;
+  bool havePrevious = false;
+  FlipSample previous;
+  std::int64_t previousIndex = -1;  // refresh index of the previous flip, -1 none
+  // The last flip that carried a counter value.
+  bool haveCounter = false;
+  std::uint64_t lastRaw = 0;
+  std::int64_t lastRawTime = 0, lastRawHanded = 0, lastRawIndex = 0;
+
+  std::array<std::uint64_t, 17> steps{};  // steps 0..15 refreshes, [16] longer
+  std::array<CadenceTrack, kMaxCadence> tracks;  // [c - 1]
+  // Without refresh information: half-frames later than 1.5 nominal intervals.
+  std::uint64_t lateByTime = 0, lateByTimeSeen = 0;
+  std::vector<FlipEvent> lateByTimeEvents;
+  IntervalHistogram intervals;  // between consecutive flips' return times
+};
+
+// Takes one flip; gives its refresh index (refreshes since the first flip
+// with a counter value, with wraps and jumps of the counter taken out), or
+// -1 when it has none.
+std::int64_t addFlip(FlipAnalysis& a, const FlipSample& flip);
+
+struct FlipReport {
+  std::int64_t frequency = 1;
+  std::uint64_t flips = 0, halfFrames = 0, withCounter = 0, discontinuities = 0;
+  double seconds = 0;  // first hand-over to last return
+  bool fromCounter = false;  // false: estimated from return times
+  double refreshHz = 0;      // 0 unknown
+  RefreshSource refreshSource = RefreshSource::Unknown;
+  int cadence = 0;           // 0 unknown (no counter, or out of range)
+  std::uint64_t late = 0, lateRefreshes = 0, early = 0, swaps = 0;
+  std::uint64_t lateOmitted = 0, swapsOmitted = 0;
+  bool outOfPhaseAtEnd = false;
+  std::vector<FlipEvent> lateEvents, swapEvents;
+  std::int64_t lateThreshold = 0;  // ticks, without counter only
+  std::int64_t intervalMin = 0, intervalMedian = 0, intervalP99 = 0, intervalMax = 0;
+  double cpuShare = -1;  // process CPU time over wall time, -1 unknown
+};
+
+// cpuShare: the process's CPU time over the real time it ran, -1 unknown.
+FlipReport summariseFlips(const FlipAnalysis& a, double cpuShare);
+
+// The report as JSON; `recent` is appended as it stands (a JSON array).
+std::string flipReportJson(const FlipReport& r, const std::string& recent);
+// One line for standard error, without the line feed.
+std::string flipSummaryLine(const FlipReport& r);

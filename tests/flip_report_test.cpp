@@ -1,0 +1,328 @@
+// The flip report: the analysis over made-up flip sequences (cadence, late
+// flips, eye-phase slips, counter wraps and jumps, no refresh information),
+// and the recorder behind flipScreen on the simulated display.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core_support.h"
+#include "platform/core/flip_analysis.h"
+#include "platform/flip_report.h"
+#include "platform/flip_timing.h"
+
+namespace {
+
+constexpr std::int64_t kFrequency = 1000000;  // microsecond ticks
+constexpr std::int64_t kPeriod = 16667;       // 60 Hz
+
+// Half-frames, even first, landing on these refreshes of a display whose
+// counter reads counter(refresh); each is handed over a little before its
+// refresh and returns a little after, as a swap that waits for it does.
+struct Sequence {
+  std::vector<std::int64_t> refreshes;
+  std::function<std::uint64_t(std::int64_t)> counter = [](std::int64_t r) { return 5000 + r; };
+  bool haveRefresh = true;
+};
+
+FlipAnalysis analysed(const Sequence& s) {
+  FlipAnalysis a;
+  a.frequency = kFrequency;
+  a.nominalInterval = kFrequency / 61;
+  if (s.haveRefresh) {
+    a.refreshPeriod = kPeriod;
+    a.periodSource = RefreshSource::Counter;
+  }
+  for (std::size_t i = 0; i < s.refreshes.size(); ++i) {
+    const std::int64_t at = 1000000 + s.refreshes[i] * kPeriod;
+    FlipSample f;
+    f.handed = at - 3000;
+    f.returned = at + 40;
+    f.parity = i % 2 ? HalfFrame::Odd : HalfFrame::Even;
+    f.hasRefresh = s.haveRefresh;
+    f.refresh = s.counter(s.refreshes[i]);
+    f.refreshTime = at;
+    addFlip(a, f);
+  }
+  return a;
+}
+
+std::vector<std::uint64_t> flipsOf(const std::vector<FlipEvent>& events) {
+  std::vector<std::uint64_t> flips;
+  for (const FlipEvent& e : events) flips.push_back(e.flip);
+  return flips;
+}
+
+std::vector<std::int64_t> steady(int count, int cadence, std::int64_t from = 0) {
+  std::vector<std::int64_t> r;
+  for (int i = 0; i < count; ++i) r.push_back(from + i * cadence);
+  return r;
+}
+
+std::vector<std::int64_t> joined(std::vector<std::int64_t> a, const std::vector<std::int64_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct Case {
+  const char* name;
+  Sequence sequence;
+  int cadence;
+  std::vector<std::uint64_t> lateFlips;
+  std::uint64_t lateRefreshes;
+  std::vector<std::uint64_t> swapFlips;
+  bool inStartPhaseAtEnd;
+  std::uint64_t discontinuities;
+};
+
+TEST(FlipAnalysis, CadenceLateFlipsAndEyeSwaps) {
+  const std::uint64_t wrapAt = std::uint64_t{1} << 32;
+  const Case cases[] = {
+      {"steady cadence 1", {steady(20, 1)}, 1, {}, 0, {}, true, 0},
+      {"steady cadence 2", {steady(20, 2)}, 2, {}, 0, {}, true, 0},
+      // Half-frame 3 a refresh late: from there on each eye sees the other's.
+      {"one late flip", {joined(steady(3, 1), steady(10, 1, 4))}, 1, {3}, 1, {3}, false, 0},
+      {"two late flips swap back",
+       {joined(joined(steady(3, 1), steady(3, 1, 4)), steady(6, 1, 8))}, 1, {3, 6}, 2, {3, 6}, true, 0},
+      {"stall of three refreshes", {joined(steady(4, 1), steady(8, 1, 7))}, 1, {4}, 3, {4}, false, 0},
+      {"stall of two refreshes", {joined(steady(4, 1), steady(8, 1, 6))}, 1, {4}, 2, {}, true, 0},
+      // At cadence 2 one refresh late puts a half-frame half a cycle out.
+      {"cadence 2, one refresh late", {joined(steady(3, 2), steady(8, 2, 7))}, 2, {3}, 1, {3}, false, 0},
+      {"cadence 2, stall of two", {joined(steady(3, 2), steady(8, 2, 8))}, 2, {3}, 2, {3}, false, 0},
+      // The phase is taken from the first steady step, so a late first flip
+      // is late but swaps nothing.
+      {"first flip late", {joined(steady(1, 1), steady(12, 1, 2))}, 1, {1}, 1, {}, true, 0},
+      {"counter wraps at 32 bits",
+       {steady(12, 1), [=](std::int64_t r) { return (wrapAt - 5 + static_cast<std::uint64_t>(r)) % wrapAt; }},
+       1, {}, 0, {}, true, 1},
+      {"counter jumps ahead",
+       {steady(12, 1), [](std::int64_t r) { return static_cast<std::uint64_t>(r < 6 ? 100 + r : 90000 + r); }}, 1,
+       {}, 0, {}, true, 1},
+      {"counter jumps back over a real late flip",
+       {joined(steady(6, 1), steady(6, 1, 7)), [](std::int64_t r) { return static_cast<std::uint64_t>(r < 6 ? 700 + r : r); }},
+       1, {6}, 1, {6}, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FlipReport r = summariseFlips(analysed(c.sequence), -1);
+    EXPECT_TRUE(r.fromCounter);
+    EXPECT_EQ(r.flips, c.sequence.refreshes.size());
+    EXPECT_EQ(r.cadence, c.cadence);
+    EXPECT_EQ(flipsOf(r.lateEvents), c.lateFlips);
+    EXPECT_EQ(r.late, c.lateFlips.size());
+    EXPECT_EQ(r.lateRefreshes, c.lateRefreshes);
+    EXPECT_EQ(flipsOf(r.swapEvents), c.swapFlips);
+    EXPECT_EQ(r.swaps, c.swapFlips.size());
+    EXPECT_EQ(!r.outOfPhaseAtEnd, c.inStartPhaseAtEnd);
+    EXPECT_EQ(r.discontinuities, c.discontinuities);
+    EXPECT_NEAR(r.refreshHz, 60.0, 0.01);
+    EXPECT_EQ(r.refreshSource, RefreshSource::Counter);
+  }
+}
+
+TEST(FlipAnalysis, RefreshIndicesTakeWrapsOut) {
+  FlipAnalysis a;
+  a.frequency = kFrequency;
+  a.refreshPeriod = kPeriod;
+  std::vector<std::int64_t> indices;
+  const std::uint64_t counters[] = {0xFFFFFFFEu, 0xFFFFFFFFu, 0, 2};
+  for (int i = 0; i < 4; ++i) {
+    FlipSample f;
+    f.handed = f.returned = f.refreshTime = 1000000 + (i < 3 ? i : 4) * kPeriod;
+    f.parity = i % 2 ? HalfFrame::Odd : HalfFrame::Even;
+    f.hasRefresh = true;
+    f.refresh = counters[i];
+    indices.push_back(addFlip(a, f));
+  }
+  EXPECT_EQ(indices, (std::vector<std::int64_t>{0, 1, 2, 4}));
+}
+
+TEST(FlipAnalysis, WithoutRefreshInformationOnlyIntervalsAndLongOnes) {
+  // Return times only: one interval of 30 ms among 16.4 ms ones.
+  FlipAnalysis a;
+  a.frequency = kFrequency;
+  a.nominalInterval = kFrequency / 61;  // 16393
+  std::int64_t t = 0;
+  for (int i = 0; i < 101; ++i) {
+    t += i == 50 ? 30000 : i == 70 ? 24000 : i == 80 ? 15000 : 16393;
+    FlipSample f;
+    f.handed = t - 500;
+    f.returned = t;
+    f.parity = i % 2 ? HalfFrame::Odd : HalfFrame::Even;
+    addFlip(a, f);
+  }
+  const FlipReport r = summariseFlips(a, 0.12);
+  EXPECT_FALSE(r.fromCounter);
+  EXPECT_EQ(r.cadence, 0);
+  EXPECT_EQ(r.swaps, 0u);
+  EXPECT_EQ(flipsOf(r.lateEvents), std::vector<std::uint64_t>{50});  // 24 ms is under 1.5 x 16.393
+  EXPECT_EQ(r.late, 1u);
+  EXPECT_EQ(r.lateThreshold, 24589);
+  EXPECT_EQ(r.intervalMin, 15000);
+  EXPECT_EQ(r.intervalMax, 30000);
+  EXPECT_EQ(r.intervalMedian, 16393);
+  EXPECT_EQ(r.intervalP99, 24000);
+  EXPECT_EQ(r.refreshSource, RefreshSource::Estimated);
+  EXPECT_NEAR(r.refreshHz, 61.0, 0.2);
+  EXPECT_EQ(flipSummaryLine(r), "flips 101 in 1.7 s at 61.00 Hz (estimated): estimated from return times, late 1, "
+                                "eye swaps unknown");
+  const std::string json = flipReportJson(r, "");
+  EXPECT_NE(json.find("\"timing_source\": \"return times\""), std::string::npos);
+  EXPECT_NE(json.find("\"eye_swaps\": null"), std::string::npos);
+  EXPECT_NE(json.find("\"cpu_share\": 0.1200"), std::string::npos);
+}
+
+TEST(FlipAnalysis, QuantilesStayWithinTheirBucket) {
+  IntervalHistogram h;
+  EXPECT_EQ(intervalQuantile(h, 0.5), 0);
+  for (std::int64_t v : {3, 255, 256, 1000, 16393, 16394, 1000000007}) {
+    IntervalHistogram one;
+    addInterval(one, v);
+    addInterval(one, v + v / 300);  // same bucket or the next
+    const std::int64_t q = intervalQuantile(one, 0.0);
+    EXPECT_GE(q, v);
+    EXPECT_LE(q, v + v / 256 + 1) << v;
+  }
+}
+
+TEST(FlipAnalysis, SummaryLineNamesCadenceLateAndSwaps) {
+  FlipAnalysis a = analysed({joined(steady(3, 1), steady(7318, 1, 4))});
+  a.refreshPeriod = kFrequency / 59.94;
+  const FlipReport r = summariseFlips(a, -1);
+  EXPECT_EQ(flipSummaryLine(r), "flips 7321 in 122.0 s at 59.94 Hz (refresh counter): cadence 1, late 1, eye swaps 1");
+  const std::string json = flipReportJson(r, "[[0.0, 0, 0]]");
+  EXPECT_NE(json.find("\"late\": {\"count\": 1, \"refreshes\": 1"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"events\": [{\"flip\": 3, \"time_s\": 0.066668, \"refreshes\": 1}]"), std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"recent_flips\": [[0.0, 0, 0]]"), std::string::npos);
+}
+
+TEST(FlipAnalysis, EventListsAreBoundedButCountsAreNot) {
+  // A late flip every fourth half-frame, over and over.
+  std::vector<std::int64_t> refreshes;
+  std::int64_t r = 0;
+  for (int i = 0; i < 4000; ++i) refreshes.push_back(r += i % 4 == 3 ? 2 : 1);
+  const FlipReport report = summariseFlips(analysed({refreshes}), -1);
+  EXPECT_EQ(report.late, 1000u);
+  EXPECT_EQ(report.lateEvents.size(), kMaxEvents);
+  EXPECT_EQ(report.lateOmitted, 1000u - kMaxEvents);
+}
+
+// ---- the recorder behind flipScreen ---------------------------------------
+
+class FlipRecorderTest : public coretest::CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    std::filesystem::remove(path_);
+    fakeTime = 0;
+  }
+  void TearDown() override {
+    finishFlipReport();
+    std::filesystem::remove(path_);
+    CoreTest::TearDown();
+  }
+  void useDisplay(std::int64_t refreshTicks) {
+    headless::Config config;
+    config.refreshTicks = refreshTicks;
+    headless::reset(config);
+    openScreen(8, 8);
+    fakeTime = 0;
+  }
+  void start() {
+    std::string reason;
+    ASSERT_TRUE(startFlipReport(path_, reason)) << reason;
+  }
+  void halfFrames(int count) {
+    for (int i = 0; i < count; ++i) {
+      noteHalfFrame(i % 2);
+      flipScreen(1);
+    }
+  }
+  std::string finish() {
+    testing::internal::CaptureStderr();
+    finishFlipReport();
+    line_ = testing::internal::GetCapturedStderr();
+    std::ifstream in(path_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static bool has(const std::string& json, const std::string& part) { return json.find(part) != std::string::npos; }
+
+  std::string path_ = (std::filesystem::temp_directory_path() / "s3d_flip_report_test.json").string();
+  std::string line_;
+};
+
+TEST_F(FlipRecorderTest, SimulatedDisplayWithStalls) {
+  useDisplay(16667);
+  start();
+  flipScreen(1);  // a presented picture: no half-frame
+  halfFrames(40);
+  headless::stallDisplay(1);  // odd: the eyes swap
+  halfFrames(40);
+  headless::stallDisplay(2);  // even: late, but the eyes stay as they were
+  halfFrames(40);
+  const std::string json = finish();
+  EXPECT_EQ(line_, "flips 121 in 2.1 s at 60.00 Hz (simulated display): cadence 1, late 2, eye swaps 1\n");
+  EXPECT_TRUE(has(json, "\"flips\": 121,")) << json;
+  EXPECT_TRUE(has(json, "\"half_frames\": 120,"));
+  EXPECT_TRUE(has(json, "\"timing_source\": \"refresh counter\""));
+  EXPECT_TRUE(has(json, "\"source\": \"simulated display\""));
+  EXPECT_TRUE(has(json, "\"late\": {\"count\": 2, \"refreshes\": 3"));
+  EXPECT_TRUE(has(json, "{\"flip\": 41, \"time_s\": 0.6833")) << json;
+  EXPECT_TRUE(has(json, "{\"flip\": 81, \"time_s\": 1.3666")) << json;
+  EXPECT_TRUE(has(json, "\"in_start_phase_at_end\": false"));
+  // Every flip in the recent list: the present has no parity, the first
+  // half-frame lands on the refresh after it.
+  EXPECT_TRUE(has(json, ", null, 0],\n    [0.01666"));
+  EXPECT_TRUE(has(json, ", 0, 1],\n    [0.0333"));
+  EXPECT_TRUE(has(json, ", 1, 2],\n"));
+}
+
+TEST_F(FlipRecorderTest, StatisticsMayArriveSomeFlipsLate) {
+  start();
+  halfFrames(20);
+  // As a swap chain reports: each present's refresh, after the fact; the
+  // first four have left the window of pending flips and are dropped.
+  for (std::uint64_t n = 1; n <= 20; ++n) noteDisplayStatistics({n, 300 + n * 2, 0});
+  const std::string json = finish();
+  EXPECT_TRUE(has(json, "\"flips_with_counter\": 16,")) << json;
+  EXPECT_TRUE(has(json, "\"cadence\": 2,"));
+  EXPECT_TRUE(has(json, "\"late\": {\"count\": 0,"));
+}
+
+TEST_F(FlipRecorderTest, WithoutARefreshTheReportSaysItEstimates) {
+  start();
+  halfFrames(30);
+  const std::string json = finish();
+  EXPECT_EQ(line_.rfind("flips 30 in 0.5 s at 61.00 Hz (estimated): estimated from return times, late 0", 0), 0u)
+      << line_;
+  EXPECT_TRUE(has(json, "\"timing_source\": \"return times\""));
+  EXPECT_TRUE(has(json, "\"estimated\": true"));
+}
+
+TEST_F(FlipRecorderTest, NothingWithoutTheOption) {
+  halfFrames(4);
+  testing::internal::CaptureStderr();
+  finishFlipReport();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  EXPECT_FALSE(flipRecording());
+  EXPECT_EQ(currentFlipNumber(), 0u);
+}
+
+TEST_F(FlipRecorderTest, RefusesAPathThatCannotBeWritten) {
+  std::string reason;
+  EXPECT_FALSE(startFlipReport("/nonexistent-folder/report.json", reason));
+  EXPECT_EQ(reason, "cannot write /nonexistent-folder/report.json");
+  EXPECT_FALSE(flipRecording());
+}
+
+}  // namespace
