@@ -14,6 +14,7 @@
 #include "app/app_state.h"
 #include "app/menu_commands.h"
 #include "app/shell.h"
+#include "platform/flip_report.h"
 #include "platform/headless/headless.h"
 #include "platform/timing.h"
 #include "platform/windowing.h"
@@ -24,11 +25,11 @@ namespace {
 
 const char* const kUsage =
     "usage: s3dframes PICTURE --effect NAME [--raster FILE] [--shift-a N] [--shift-b N] "
-    "[--seed N] [--calls K] [--desktop WxH] --out DIR  "
+    "[--seed N] [--calls K] [--desktop WxH] [--flip-report FILE] --out DIR  "
     "(NAME: no-s3d, aqua-contur, one-pix-vscan, dynamic-vscan, vscan-line)";
 
 struct Options {
-  std::string picture, raster, out;
+  std::string picture, raster, out, flipReport;
   int menuId = 0;
   std::int32_t shiftA = 0, shiftB = 0;
   bool seeded = false;
@@ -92,6 +93,8 @@ bool parseArguments(int argc, char** argv, Options& o) {
     } else if (arg == "--calls" && hasValue) {
       if (!parseLong(value, 0, 100000, n)) return false;
       o.calls = n;
+    } else if (arg == "--flip-report" && hasValue && *value) {
+      o.flipReport = value;
     } else if (arg == "--desktop" && hasValue) {
       if (!parseDesktop(value, o.desktopWidth, o.desktopHeight)) return false;
     } else if (!arg.empty() && arg[0] != '-' && o.picture.empty()) {
@@ -143,6 +146,12 @@ int main(int argc, char** argv) {
                    return t += 1000000;
                  },
                  [](std::int64_t) {}, 1000000000});
+  // On the scripted clock: every flip of the run, timed as the pacing saw it.
+  std::string reason;
+  if (!o.flipReport.empty() && !startFlipReport(o.flipReport, reason)) {
+    std::fprintf(stderr, "s3dframes: flip report: %s\n", reason.c_str());
+    return 1;
+  }
 
   overridePicturePaths(o.picture, o.raster);
   startUp();
@@ -164,5 +173,6 @@ int main(int argc, char** argv) {
   }
 
   shutDown();
+  finishFlipReport();
   return ok ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/flip_report.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/windowing.h"
@@ -48,6 +49,7 @@ bool platformStartup() {
 void releasePlatformMemory() { qtClearEvents(); }
 
 void platformEndProcess(int exitCode) {
+  finishFlipReport();
   closeAllWindows();
   qtRemoveKeyFilter();
   qtClearEvents();

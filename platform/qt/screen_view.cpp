@@ -11,8 +11,8 @@
 // S3D_FLIP_LOG=<file>: every frame of the screen actually drawn to the
 // window appends "<seconds> <gl|raster> <present|repaint>" (seconds from
 // CLOCK_MONOTONIC; present for a flip, repaint when the window system asked),
-// so flip intervals and the time to the first frame can be measured from
-// outside.
+// so the time to the first frame can be seen from outside. It is the raw
+// form; the flip report (--flip-report) is where flips are timed and judged.
 #include <QApplication>
 #include <QExposeEvent>
 #include <QGuiApplication>
@@ -36,6 +36,8 @@
 
 #include "platform/backend.h"
 #include "platform/diagnostics.h"
+#include "platform/flip_timing.h"
+#include "platform/qt/present_sync.h"
 #include "platform/qt/qt_windows.h"
 
 namespace {
@@ -206,6 +208,7 @@ class GlSurface : public QWindow {
       if (v.width > 0 && v.height > 0) draw(gl, f, v, areaWidth, areaHeight);
     }
     context_->swapBuffers(this);
+    if (attached.presenting && flipRecording()) qtNoteSwapCounter();
     if (f.pixels) logFrame(true);
   }
 
@@ -356,6 +359,7 @@ void backendPresent(const Pixel* pixels, int width, int height) {
   attached.presenting = pixels;
   attached.presentingWidth = width;
   attached.presentingHeight = height;
+  if (flipRecording()) qtNoteScreenRate(qtWindow(attached.window)->screenArea);
   // The loop does not return to Qt between the two flips of a frame, so the
   // frame is drawn and shown here, not merely scheduled.
   refresh(attached.window);
