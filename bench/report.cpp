@@ -26,6 +26,7 @@ constexpr double kPacingP99DeviationMs = 0.5;
 constexpr double kPacingCpuShare = 0.25;
 constexpr double kStartupMs = 50.0;
 constexpr double kPeakMiB = 64.0;
+constexpr double kFlipRecordMs = 0.001;
 
 std::string fixed(double v, int digits) {
   char text[64];
@@ -175,6 +176,17 @@ std::string reportMarkdown(const Measurements& m) {
     rows.push_back(missing("Pacing", "median ±0.5%, p99 dev ≤ 0.5 ms, CPU ≤ 25%", p.note));
   }
 
+  // 4b. Recording a flip for the flip report, beside a flip's budget.
+  double recordMs = 0;
+  if (timingOf("BM_FlipRecord", recordMs)) {
+    constexpr double kFlipAt144HzMs = 1000.0 / 144.0;
+    rows.push_back({"Flip report: recording one flip", fixed(recordMs * 1e6, 0) + " ns",
+                    "a flip's budget at 144 Hz: " + fixed(kFlipAt144HzMs, 3) + " ms",
+                    fixed(100 * recordMs / kFlipAt144HzMs, 4) + "%", "≤ 1 µs", yesNo(recordMs <= kFlipRecordMs)});
+  } else {
+    rows.push_back(missing("Flip report: recording one flip", "≤ 1 µs", "benchmark did not run"));
+  }
+
   // 5. Start-up.
   double bare1024 = 0;
   const bool haveBare = timingOf("BM_BareDecode_Demo", bare1024);
@@ -231,6 +243,9 @@ std::string reportMarkdown(const Measurements& m) {
     << "  clock; each interval is between the returns of two flips. CPU time is user plus system time\n"
     << "  of the process over the same wall time. A flip is late when no processor is free as its\n"
     << "  sleep ends; the scheduler's count of time spent waiting for one is given with a miss.\n"
+    << "- **Flip report**: one flip recorded with the report on (`BM_FlipRecord`): the marks around the\n"
+    << "  present on the system clock, a refresh handed in for it, and its step through the analysis;\n"
+    << "  millions of flips in one recording, in the recorder's fixed memory.\n"
     << "- **Start-up, headless**: each run in a fresh child process, median of the runs, with the\n"
     << "  program's own TESTGFX pictures; the first frame is taken at the first flip's pacing, right\n"
     << "  before its present.\n"

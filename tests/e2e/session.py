@@ -107,13 +107,13 @@ class Session:
             return "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"])
         wait_until(running, 40, "openbox")
 
-    def start_app(self):
+    def start_app(self, args=()):
         shutil.copytree(self.testgfx, os.path.join(self.workdir, "TESTGFX"))
         self.flip_log = os.path.join(self.workdir, "flips.log")
         env = dict(self.env, S3D_FLIP_LOG=self.flip_log, **self.extra_env)
         self.app_output = open(os.path.join(self.workdir, "s3dtool.log"), "w")
         self.launched = time.monotonic()
-        self.app = subprocess.Popen([self.app_path], cwd=self.workdir, env=env,
+        self.app = subprocess.Popen([self.app_path] + list(args), cwd=self.workdir, env=env,
                                     stdout=self.app_output, stderr=subprocess.STDOUT)
         wait_until(lambda: self.flips() and self.main_window(), 30, "the first frame")
 

@@ -1,0 +1,42 @@
+// The cost of recording one flip for the flip report: the hand-over and the
+// return marks around the present (two reads of the system clock), the
+// display's statistics for it, and its share of the analysis, which takes
+// each flip as it leaves the window of pending flips. Millions of flips go
+// through one recording, so the figure also covers a session far longer
+// than any real one, in the recorder's fixed memory.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench/bench_support.h"
+#include "platform/core/flip_record.h"
+#include "platform/flip_report.h"
+#include "platform/flip_timing.h"
+#include "platform/timing.h"
+
+namespace {
+
+void BM_FlipRecord(benchmark::State& state) {
+  useSystemClock();
+  std::string reason;
+  if (!startFlipReport(bench::scratchPath("flips.json"), reason)) {
+    state.SkipWithError(reason.c_str());
+    return;
+  }
+  noteRefreshPeriod(1.0 / 144, RefreshSource::System);
+  std::uint64_t refresh = 1000;
+  int parity = 0;
+  for (auto _ : state) {
+    noteHalfFrame(parity ^= 1);
+    flipHandedOver();
+    noteDisplayStatistics({currentFlipNumber(), ++refresh, 0});
+    flipReturned();
+  }
+  // The report itself is written once, at the end of a session: not timed.
+  std::fflush(stderr);
+  finishFlipReport();
+}
+BENCHMARK(BM_FlipRecord)->Unit(benchmark::kNanosecond)->UseRealTime();
+
+}  // namespace

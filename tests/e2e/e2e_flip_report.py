@@ -1,0 +1,73 @@
+"""The flip report: s3dtool --flip-report FILE runs an effect for a few
+seconds and is closed with Alt+F4; the file is valid JSON whose flip count
+is the number of flips the window showed (but for a first one it may miss
+before the window is exposed) and fits the seconds run at 61
+flips a second, whose median interval is within 1% of 1/61 s (the pacing;
+Xvfb has no vertical blank to add), and which names its timing source. The
+summary line is on standard error."""
+
+import json
+import os
+import sys
+import time
+
+from checks import Expected, wait_for_picture
+from session import parse_arguments, Failed, Session, run_main, wait_until
+
+PICTURE_EFFECT, ONE_PIX_VSCAN = 1, 3
+SECONDS = 4.0
+TIMING_SOURCES = {"refresh counter", "return times"}
+REFRESH_SOURCES = {"refresh counter", "system", "estimated"}
+
+
+def main():
+    args = parse_arguments()
+    expected = Expected(args.testgfx)
+
+    def body():
+        with Session(args.app, args.testgfx, window_manager=True, env=args.app_env) as s:
+            report = os.path.join(s.workdir, "flips.json")
+            s.start_app(["--flip-report", report])
+            window, _, _, _, _, menu = wait_for_picture(s, expected)
+            before = len(s.flips("present"))
+            s.choose(window, menu, PICTURE_EFFECT, ONE_PIX_VSCAN)
+            wait_until(lambda: len(s.flips("present")) > before + 10, 20, "the effect's flips")
+            started = s.flips("present")[before]
+            time.sleep(SECONDS)
+            s.focus(window)
+            s.key("alt+F4")
+            code = s.wait_exit(20)
+            if code != 0:
+                raise Failed("exit code %d" % code)
+            shown = s.flips("present")
+            ran = shown[-1] - started
+
+            with open(report) as f:
+                r = json.load(f)
+            # The window may not be exposed yet for the very first present.
+            if not 0 <= r["flips"] - len(shown) <= 1:
+                raise Failed("report counts %d flips, the window showed %d" % (r["flips"], len(shown)))
+            effect_flips = len(shown) - before
+            if not 0.9 * 61 * ran <= effect_flips <= 61 * ran + 3:
+                raise Failed("%d flips in the %.2f s of the effect, not 61 a second" % (effect_flips, ran))
+            median = r["intervals_ms"]["median"]
+            if abs(median - 1000.0 / 61) > 0.01 * 1000.0 / 61:
+                raise Failed("median interval %.3f ms, not 1/61 s within 1%%" % median)
+            if r["timing_source"] not in TIMING_SOURCES or r["refresh"]["source"] not in REFRESH_SOURCES:
+                raise Failed("sources %r, %r" % (r["timing_source"], r["refresh"]["source"]))
+            if r["half_frames"] < effect_flips - 2 or r["half_frames"] > effect_flips:
+                raise Failed("%d half-frames of %d flips of the effect" % (r["half_frames"], effect_flips))
+            with open(os.path.join(s.workdir, "s3dtool.log")) as f:
+                lines = [line.strip() for line in f if line.startswith("flips ")]
+            if len(lines) != 1 or not lines[0].startswith("flips %d in " % r["flips"]):
+                raise Failed("summary lines: %r" % lines)
+            print(lines[0])
+            print("median %.3f ms, p99 %.3f ms, timing from %s, refresh %s Hz (%s), cpu share %s" % (
+                median, r["intervals_ms"]["p99"], r["timing_source"], r["refresh"]["hz"],
+                r["refresh"]["source"], r["cpu_share"]))
+
+    return run_main(body)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
