@@ -5,6 +5,8 @@
 // through one recording, so the figure also covers a session far longer
 // than any real one, in the recorder's fixed memory.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -33,9 +35,17 @@ void BM_FlipRecord(benchmark::State& state) {
     noteDisplayStatistics({currentFlipNumber(), ++refresh, 0});
     flipReturned();
   }
-  // The report itself is written once, at the end of a session: not timed.
+  // The report itself is written once, at the end of a session: not timed,
+  // and its summary line would only clutter the benchmark's output.
   std::fflush(stderr);
+  const int kept = dup(STDERR_FILENO);
+  const int quiet = open("/dev/null", O_WRONLY);
+  if (quiet >= 0) dup2(quiet, STDERR_FILENO);
   finishFlipReport();
+  std::fflush(stderr);
+  if (kept >= 0) dup2(kept, STDERR_FILENO);
+  for (int fd : {kept, quiet})
+    if (fd >= 0) close(fd);
 }
 BENCHMARK(BM_FlipRecord)->Unit(benchmark::kNanosecond)->UseRealTime();
 

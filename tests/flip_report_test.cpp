@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell.h"
 #include "core_support.h"
 #include "platform/core/flip_analysis.h"
 #include "platform/flip_report.h"
@@ -306,6 +308,22 @@ TEST_F(FlipRecorderTest, WithoutARefreshTheReportSaysItEstimates) {
       << line_;
   EXPECT_TRUE(has(json, "\"timing_source\": \"return times\""));
   EXPECT_TRUE(has(json, "\"estimated\": true"));
+}
+
+TEST_F(FlipRecorderTest, FatalErrorStillWritesTheReport) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::string reason;
+        if (!startFlipReport(path_, reason)) std::_Exit(97);
+        halfFrames(3);
+        fatalError("Can not open source screen");
+      },
+      ::testing::ExitedWithCode(1), "flips 3 in ");
+  std::ifstream in(path_);
+  std::stringstream json;
+  json << in.rdbuf();
+  EXPECT_TRUE(has(json.str(), "\"flips\": 3,")) << json.str();
 }
 
 TEST_F(FlipRecorderTest, NothingWithoutTheOption) {

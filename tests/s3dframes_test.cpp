@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app_support.h"
@@ -36,6 +37,7 @@ TEST_F(S3dFramesTest, RefusesBadArguments) {
       "TESTGFX/XXXDEMO.png --effect no-s3d --out o --desktop 100",
       "TESTGFX/XXXDEMO.png --effect no-s3d --out o --bogus 1",
       "TESTGFX/XXXDEMO.png --effect no-s3d --out",
+      "TESTGFX/XXXDEMO.png --effect no-s3d --out o --flip-report",
   };
   for (const char* args : bad) {
     SCOPED_TRACE(args);
@@ -78,6 +80,22 @@ TEST_F(S3dFramesTest, WritesThePresentedFrameAndOneFramePerFlip) {
   freeSprite(present);
   freeSprite(even);
   freeSprite(odd);
+}
+
+TEST_F(S3dFramesTest, FlipReportOnTheScriptedClock) {
+  writeDemo(20, 10);
+  ASSERT_EQ(runFrames("TESTGFX/XXXDEMO.png --effect vscan-line --calls 3 --out out --flip-report flips.json"), 0);
+  std::ifstream in(path("flips.json"));
+  std::stringstream json;
+  json << in.rdbuf();
+  // Start-up's presented picture, the menu command's, then two per call.
+  for (const char* part : {"\"flips\": 8,", "\"half_frames\": 6,", "\"timing_source\": \"return times\"",
+                           "\"late\": {\"count\": 0,"})
+    EXPECT_NE(json.str().find(part), std::string::npos) << part << "\n" << json.str();
+  std::ifstream err("stderr.txt");
+  std::string line;
+  std::getline(err, line);
+  EXPECT_EQ(line.rfind("flips 8 in 0.1 s at ", 0), 0u) << line;
 }
 
 }  // namespace

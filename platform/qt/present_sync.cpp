@@ -1,18 +1,19 @@
 // Qt window system: the refresh counter behind a flip. With a GLX context
 // that offers GLX_OML_sync_control, glXGetSyncValuesOML gives the display's
 // refresh counter (msc), the time it last moved (ust, microseconds) and the
-// count of completed swaps (sbc). Xvfb's GLX offers the extension without a
-// vertical blank behind it, so the counter is trusted only once it has been
-// seen to move at a display-like rate; until then, and for good when it
-// never does, flips carry no refresh and the report uses return times.
-// The GLX calls are looked up at run time: no GLX header (its X11 types
-// collide with ours) and no link-time dependency beyond Qt's own.
+// count of completed swaps (sbc); read right after a flip's swap, whose
+// return with swap interval 1 follows the vertical blank it waited for, it
+// names the refresh the flip landed on. Xvfb may offer the extension
+// without a vertical blank behind it, so the counter is trusted only once
+// it has been seen to move at a display's rate (watchCounter); until then,
+// and for good when it never does, flips carry no refresh and the report
+// uses return times. The GLX calls are looked up at run time: no GLX
+// header (its X11 types collide with ours) and no link-time dependency
+// beyond Qt's own.
 #include <dlfcn.h>
 
 #include <QScreen>
 #include <QWidget>
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -29,30 +30,18 @@ using GetProcAddress = void (*(*)(const unsigned char*))();
 using GetSyncValues = int (*)(void*, unsigned long, std::int64_t*, std::int64_t*, std::int64_t*);
 using DefaultScreen = int (*)(void*);
 
-// The counter counts as moving once it has advanced over at least this long.
 constexpr std::int64_t kTrustAfterMicroseconds = 250000;
-// Flips without a move before the counter is given up.
 constexpr int kGiveUpAfterFlips = 120;
-// A display refreshes between 10 and 500 times a second.
 constexpr double kMinPeriodUs = 2000, kMaxPeriodUs = 100000;
 
-struct Sample {
-  std::uint64_t flip = 0;
-  std::int64_t ust = 0, msc = 0;
-};
-
-struct Counter {
-  bool looked = false, usable = false, trusted = false;
+struct Glx {
+  bool looked = false, usable = false;
   GetCurrentDisplay currentDisplay = nullptr;
   GetCurrentDrawable currentDrawable = nullptr;
   GetSyncValues syncValues = nullptr;
-  std::int64_t lastSbc = -1;
-  Sample first;
-  bool haveFirst = false;
-  int flipsWithoutMove = 0;
-  std::array<Sample, kFlipStatisticsWindow> backlog{};  // since the first sample, until trusted
-  std::size_t backlogCount = 0;
-} counter;
+} glx;
+
+CounterWatch watch;
 
 void* symbol(void* library, const char* name) {
   void* s = library ? dlsym(library, name) : nullptr;
@@ -67,22 +56,23 @@ bool hasExtension(const char* list, const char* name) {
 }
 
 void lookUp() {
-  counter.looked = true;
+  glx.looked = true;
   void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_NOLOAD);
   if (!gl) gl = dlopen("libGLX.so.0", RTLD_NOW | RTLD_NOLOAD);
-  counter.currentDisplay = reinterpret_cast<GetCurrentDisplay>(symbol(gl, "glXGetCurrentDisplay"));
-  counter.currentDrawable = reinterpret_cast<GetCurrentDrawable>(symbol(gl, "glXGetCurrentDrawable"));
+  glx.currentDisplay = reinterpret_cast<GetCurrentDisplay>(symbol(gl, "glXGetCurrentDisplay"));
+  glx.currentDrawable = reinterpret_cast<GetCurrentDrawable>(symbol(gl, "glXGetCurrentDrawable"));
   const auto query = reinterpret_cast<QueryExtensionsString>(symbol(gl, "glXQueryExtensionsString"));
   const auto procAddress = reinterpret_cast<GetProcAddress>(symbol(gl, "glXGetProcAddressARB"));
   const auto defaultScreen = reinterpret_cast<DefaultScreen>(symbol(nullptr, "XDefaultScreen"));
-  if (!counter.currentDisplay || !counter.currentDrawable || !query || !procAddress) return;
-  void* display = counter.currentDisplay();  // null under EGL: no GLX context
+  if (!glx.currentDisplay || !glx.currentDrawable || !query || !procAddress) return;
+  void* display = glx.currentDisplay();  // none under EGL: no GLX context
   if (!display) return;
+  // What client and server both support, not what the library alone offers.
   const char* extensions = query(display, defaultScreen ? defaultScreen(display) : 0);
   if (!hasExtension(extensions, "GLX_OML_sync_control")) return;
-  counter.syncValues =
+  glx.syncValues =
       reinterpret_cast<GetSyncValues>(procAddress(reinterpret_cast<const unsigned char*>("glXGetSyncValuesOML")));
-  counter.usable = counter.syncValues != nullptr;
+  glx.usable = glx.syncValues != nullptr;
 }
 
 // ust in clock ticks where ust is the monotonic clock the core's clock
@@ -94,50 +84,55 @@ std::int64_t ustTicks(std::int64_t ust) {
   return off > -frequency && off < frequency ? ticks : 0;
 }
 
-void hand(const Sample& s) {
-  noteDisplayStatistics({s.flip, static_cast<std::uint64_t>(s.msc), ustTicks(s.ust)});
-}
-
 }  // namespace
 
-void qtNoteSwapCounter() {
-  if (!counter.looked) lookUp();
-  if (!counter.usable) return;
-  void* display = counter.currentDisplay();
-  const unsigned long drawable = counter.currentDrawable();
-  std::int64_t ust = 0, msc = 0, sbc = 0;
-  if (!display || !drawable || !counter.syncValues(display, drawable, &ust, &msc, &sbc)) return;
+std::size_t watchCounter(CounterWatch& w, const CounterReading& r, CounterReading* out, double* periodSeconds) {
+  *periodSeconds = 0;
   // Only a swap that has completed has landed on a refresh.
-  if (sbc == counter.lastSbc) return;
-  counter.lastSbc = sbc;
-  const Sample now{currentFlipNumber(), ust, msc};
-  if (counter.trusted) {
-    hand(now);
-  } else {
-    if (!counter.haveFirst) {
-      counter.first = now;
-      counter.haveFirst = true;
-    }
-    counter.backlog[counter.backlogCount++ % counter.backlog.size()] = now;
-    const std::int64_t refreshes = msc - counter.first.msc, us = ust - counter.first.ust;
-    if (refreshes <= 0 || us <= 0) {
-      if (++counter.flipsWithoutMove > kGiveUpAfterFlips) counter.usable = false;
-      return;
-    }
-    const double period = static_cast<double>(us) / static_cast<double>(refreshes);
-    if (us < kTrustAfterMicroseconds) return;
-    if (period < kMinPeriodUs || period > kMaxPeriodUs) {
-      counter.usable = false;
-      return;
-    }
-    counter.trusted = true;
-    const std::size_t kept = std::min(counter.backlogCount, counter.backlog.size());
-    for (std::size_t i = counter.backlogCount - kept; i < counter.backlogCount; ++i)
-      hand(counter.backlog[i % counter.backlog.size()]);
+  if (w.state == CounterWatch::State::Refused || r.sbc == w.lastSbc) return 0;
+  w.lastSbc = r.sbc;
+  if (!w.haveFirst) {
+    w.first = r;
+    w.haveFirst = true;
   }
-  const std::int64_t refreshes = msc - counter.first.msc, us = ust - counter.first.ust;
-  if (refreshes > 0 && us > 0) noteRefreshPeriod(static_cast<double>(us) / 1e6 / static_cast<double>(refreshes),
-                                                 RefreshSource::Counter);
+  const std::int64_t refreshes = r.msc - w.first.msc, us = r.ust - w.first.ust;
+  const double period = refreshes > 0 && us > 0 ? static_cast<double>(us) / static_cast<double>(refreshes) : 0;
+  std::size_t count = 0;
+  if (w.state == CounterWatch::State::Trusted) {
+    out[count++] = r;
+  } else {
+    w.backlog[w.backlogCount++ % w.backlog.size()] = r;
+    if (period <= 0) {
+      if (++w.flipsWithoutMove > kGiveUpAfterFlips) w.state = CounterWatch::State::Refused;
+      return 0;
+    }
+    if (us < kTrustAfterMicroseconds) return 0;
+    if (period < kMinPeriodUs || period > kMaxPeriodUs) {
+      w.state = CounterWatch::State::Refused;
+      return 0;
+    }
+    w.state = CounterWatch::State::Trusted;
+    const std::size_t kept = w.backlogCount < w.backlog.size() ? w.backlogCount : w.backlog.size();
+    for (std::size_t i = w.backlogCount - kept; i < w.backlogCount; ++i) out[count++] = w.backlog[i % w.backlog.size()];
+  }
+  *periodSeconds = period / 1e6;
+  return count;
+}
+
+void qtNoteSwapCounter() {
+  if (!glx.looked) lookUp();
+  if (!glx.usable || watch.state == CounterWatch::State::Refused) return;
+  void* display = glx.currentDisplay();
+  const unsigned long drawable = glx.currentDrawable();
+  CounterReading r;
+  r.flip = currentFlipNumber();
+  if (!display || !drawable || !glx.syncValues(display, drawable, &r.ust, &r.msc, &r.sbc)) return;
+  std::array<CounterReading, kFlipStatisticsWindow> ready;
+  double period = 0;
+  const std::size_t count = watchCounter(watch, r, ready.data(), &period);
+  for (std::size_t i = 0; i < count; ++i)
+    noteDisplayStatistics({ready[i].flip, static_cast<std::uint64_t>(ready[i].msc), ustTicks(ready[i].ust)});
+  if (period > 0) noteRefreshPeriod(period, RefreshSource::Counter);
 }
 
 void qtNoteScreenRate(const QWidget* widget) {

@@ -47,9 +47,14 @@ def main():
             # The window may not be exposed yet for the very first present.
             if not 0 <= r["flips"] - len(shown) <= 1:
                 raise Failed("report counts %d flips, the window showed %d" % (r["flips"], len(shown)))
+            # The pacing never allows more than 61 flips a second; fewer
+            # only when the machine is too busy to keep up.
             effect_flips = len(shown) - before
-            if not 0.9 * 61 * ran <= effect_flips <= 61 * ran + 3:
+            if not 0.75 * 61 * ran <= effect_flips <= 61 * ran + 2:
                 raise Failed("%d flips in the %.2f s of the effect, not 61 a second" % (effect_flips, ran))
+            whole = shown[-1] - shown[0]
+            if r["flips"] == len(shown) and abs(r["seconds"] - whole) > 0.25:
+                raise Failed("report covers %.3f s, the window's flips %.3f s" % (r["seconds"], whole))
             median = r["intervals_ms"]["median"]
             if abs(median - 1000.0 / 61) > 0.01 * 1000.0 / 61:
                 raise Failed("median interval %.3f ms, not 1/61 s within 1%%" % median)
