@@ -2,7 +2,8 @@
 """Measures s3dtool on a private X server (Xvfb): the time from launch to the
 first frame drawn to the window, and the intervals between flips while an
 effect runs, for the OpenGL and the raster path. Figures are reported, not
-judged. Uses the Qt window system's frame log (S3D_FLIP_LOG).
+judged. Uses the Qt window system's frame log (S3D_FLIP_LOG), the raw form;
+s3dtool --flip-report FILE gives the judged account (late flips, eye swaps).
 
     bench/flip_intervals.py --app build/s3dtool [--flips 600] [--effect 3]
 

@@ -51,13 +51,15 @@ def main():
             # only when the machine is too busy to keep up.
             effect_flips = len(shown) - before
             if not 0.75 * 61 * ran <= effect_flips <= 61 * ran + 2:
-                raise Failed("%d flips in the %.2f s of the effect, not 61 a second" % (effect_flips, ran))
+                raise Failed("%d flips in the %.2f s of the effect, not 61 a second (CPU share %s, load %.1f)"
+                             % (effect_flips, ran, r["cpu_share"], os.getloadavg()[0]))
             whole = shown[-1] - shown[0]
             if r["flips"] == len(shown) and abs(r["seconds"] - whole) > 0.25:
                 raise Failed("report covers %.3f s, the window's flips %.3f s" % (r["seconds"], whole))
             median = r["intervals_ms"]["median"]
             if abs(median - 1000.0 / 61) > 0.01 * 1000.0 / 61:
-                raise Failed("median interval %.3f ms, not 1/61 s within 1%%" % median)
+                raise Failed("median interval %.3f ms, not 1/61 s within 1%% (load %.1f)"
+                             % (median, os.getloadavg()[0]))
             if r["timing_source"] not in TIMING_SOURCES or r["refresh"]["source"] not in REFRESH_SOURCES:
                 raise Failed("sources %r, %r" % (r["timing_source"], r["refresh"]["source"]))
             if r["half_frames"] < effect_flips - 2 or r["half_frames"] > effect_flips:
