@@ -1,5 +1,5 @@
-// The process's CPU time and real time, for the flip report's CPU share. POSIX; a Win32
-// build would take GetProcessTimes in a file of its own.
+// The process's CPU time and real time, for the flip report's CPU share.
+// POSIX; a Windows build takes cpu_time_win32.cpp (GetProcessTimes) instead.
 #include <sys/resource.h>
 
 #include <chrono>
