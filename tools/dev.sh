@@ -154,7 +154,8 @@ check_packages() {
 # root made by mmdebstrap from Debian's packages alone (apt and git, nothing
 # installed by hand), this branch's last commit cloned into it, then there:
 # `run` with no display (builds with the run list alone and must say there
-# is no display), `test`, and `run` under xvfb-run until its window shows.
+# is no display), `test`, and `run` under xvfb-run until its window shows
+# the picture.
 fresh_check() {
   local fresh=${S3D_FRESH_DIR:-$root/build-fresh} mirror=http://deb.debian.org/debian
   local rootfs=$fresh/root started=$SECONDS
@@ -182,11 +183,18 @@ bash tools/dev.sh test
 echo "fresh-check: tools/dev.sh run under xvfb-run"
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
   bash tools/dev.sh run >/root/run.log 2>&1 & app=$!
-  if ! windows=$(timeout 600 xdotool search --sync --onlyvisible --name "^S3D"); then
+  # The window is titled after the picture once that is loaded; then it
+  # must show more than black.
+  if ! windows=$(timeout 600 xdotool search --sync --onlyvisible --name "^S3D - "); then
     tail -n 40 /root/run.log; exit 1
   fi
   xwininfo -id "$(echo "$windows" | head -n 1)" | grep -E "xwininfo:|Width:|Height:"
-  import -window root /root/fresh-window.png
+  for try in $(seq 30); do
+    import -window root /root/fresh-window.png
+    [ "$(convert /root/fresh-window.png -format "%[max]" info:)" != 0 ] && break
+    [ "$try" = 30 ] && { echo "fresh-check: the window stayed black" >&2; exit 1; }
+    sleep 2
+  done
   kill "$app"; wait "$app" || true'
 STEPS
   # Its own mount namespace: the mounts vanish with it whatever happens.
