@@ -2,6 +2,9 @@
 // current directory, which the program never changes.
 #include "app/settings.h"
 
+#include <cstddef>
+#include <string>
+
 #include "app/app_state.h"
 #include "platform/files.h"
 
@@ -9,12 +12,23 @@ std::string settingsFileName() {
   return currentDirectory() + "sys.ini";
 }
 
+namespace {
+// Far more than any sys.ini needs (a saved one has lines of at most 11
+// bytes), yet a line of this size is held without trouble. A longer one is
+// treated as a file that cannot be read, instead of growing until memory
+// runs out.
+constexpr std::size_t kMaxSettingsLine = std::size_t{16} << 20;
+}  // namespace
+
 void readSettings() {
   const FileHandle file = openFileForReading(settingsFileName());
   if (file == 0) return;
-  app.shiftA = textToInt(readLine(file));
-  app.shiftB = textToInt(readLine(file));
+  std::string first, second;
+  const bool read = readLineWithin(file, kMaxSettingsLine, first) && readLineWithin(file, kMaxSettingsLine, second);
   closeFile(file);
+  if (!read) return;
+  app.shiftA = textToInt(first);
+  app.shiftB = textToInt(second);
 }
 
 void saveSettings() {

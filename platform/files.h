@@ -1,5 +1,6 @@
 // Files and text. Paths are 8-bit texts with the native separator.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include "platform/types.h"
@@ -20,13 +21,24 @@ FileHandle openOrCreateFile(const std::string& name);
 // Writes the text then CR LF at the current position; may buffer until closeFile.
 int writeLine(FileHandle file, const std::string& text);
 // Up to CR, LF, CR LF or NUL (consumed, not returned), or the end of the file.
+// No limit on the length; a line too long for memory gives empty text.
 std::string readLine(FileHandle file);
+// The same into `line`, but false (with `line` empty and the position
+// somewhere inside that line) when the line is longer than maxLength bytes
+// or cannot be held in memory.
+bool readLineWithin(FileHandle file, std::size_t maxLength, std::string& line);
 void closeFile(FileHandle file);
 void closeAllFiles();
 
 // Replaces the whole file with the bytes: a temporary file in the same
-// folder, flushed, then renamed over the name. False, with nothing changed,
-// when an existing file cannot be opened for writing or any step fails.
+// folder, flushed, then renamed over the name, so the file is always either
+// the old or the new one. A symbolic link is followed and its target
+// replaced; the link stays. An existing file keeps its permission bits, and
+// its owner where the process may give it. When no file can be made in the
+// folder, an existing writable file is written in place instead (written,
+// cut to the new length, flushed). False, with nothing changed, when an
+// existing file cannot be opened for writing, is no regular file, or the
+// first step fails.
 bool replaceFileWhole(const std::string& name, const std::string& bytes);
 
 std::string intToText(std::int32_t value);

@@ -256,12 +256,29 @@ TEST_F(Files, ReplaceWholeRefusesWhatCannotBeWritten) {
   EXPECT_TRUE(unprivileged([&] { return !replaceFileWhole(path("locked"), "new"); }));
   EXPECT_EQ(get(path("locked")), "old bytes");
 
-  // A folder that cannot take the temporary file: nothing changes either.
+  // A folder that cannot take the temporary file or a new file: a file
+  // that is not there yet cannot be made either.
   fs::permissions(path("folder"), fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_TRUE(unprivileged([&] { return !replaceFileWhole(path("folder/inside"), "new"); }));
-  EXPECT_EQ(get(path("folder/inside")), "old");
+  EXPECT_TRUE(unprivileged([&] { return !replaceFileWhole(path("folder/new"), "new"); }));
   fs::permissions(path("folder"), fs::perms::owner_all);
   EXPECT_EQ(std::distance(fs::directory_iterator(path("folder")), fs::directory_iterator()), 1);
+}
+
+TEST_F(Files, ReplaceWholeWritesInPlaceWhereNoFileCanBeMadeBeside) {
+  // The existing file is written over and cut to the new length.
+  fs::create_directory(path("folder"));
+  put(path("folder/inside"), "old and longer bytes");
+  ownByUnprivileged(dir_);
+  ownByUnprivileged(path("folder"));
+  ownByUnprivileged(path("folder/inside"));
+  fs::permissions(path("folder/inside"), fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(path("folder"), fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_TRUE(unprivileged([&] { return replaceFileWhole(path("folder/inside"), "new"); }));
+  EXPECT_EQ(get(path("folder/inside")), "new");
+  fs::permissions(path("folder"), fs::perms::owner_all);
+  EXPECT_EQ(std::distance(fs::directory_iterator(path("folder")), fs::directory_iterator()), 1);
+  EXPECT_EQ(fs::status(path("folder/inside")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(Files, CurrentDirectoryEndsInTheSeparator) {

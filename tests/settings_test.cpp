@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -131,19 +133,134 @@ TEST_F(SettingsTest, FileThatCannotBeWrittenStaysAsItWas) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   rmdir("sys.ini");
 
-  // A read-only file, and a folder without write access, as a user who
-  // cannot override permissions (root drops to nobody in a child).
+  // A read-only file, as a user who cannot override permissions (root
+  // drops to nobody in a child), in a folder open to everyone.
   writeFile("sys.ini", "5\r\n6\r\n");
   const std::string dir = std::filesystem::current_path().string();
   chmod(dir.c_str(), 0777);
   chmod("sys.ini", 0444);
-  EXPECT_TRUE(saveAsUnprivilegedLeaves("5\r\n6\r\n"));  // read-only file
-
-  chmod("sys.ini", 0666);
-  chmod(dir.c_str(), 0555);
-  // A writable file, but no new file can be made beside it.
   EXPECT_TRUE(saveAsUnprivilegedLeaves("5\r\n6\r\n"));
   chmod(dir.c_str(), 0755);
+}
+
+TEST_F(SettingsTest, WritableFileInAFolderThatIsNotIsSavedInPlace) {
+  // No temporary file can be made beside it, so the file itself is written,
+  // cut to the new length: no old tail, no file left beside it.
+  writeFile("sys.ini", "-123456789\r\n-987654321\r\n");
+  const std::string dir = std::filesystem::current_path().string();
+  chmod("sys.ini", 0666);
+  chmod(dir.c_str(), 0555);
+  EXPECT_TRUE(saveAsUnprivilegedLeaves("1\r\n2\r\n"));
+  chmod(dir.c_str(), 0755);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
+
+  // Without a file there is nothing to write in place: nothing is made.
+  std::remove("sys.ini");
+  chmod(dir.c_str(), 0555);
+  EXPECT_TRUE(saveAsUnprivilegedLeaves(""));
+  chmod(dir.c_str(), 0755);
+  EXPECT_FALSE(std::filesystem::exists("sys.ini"));
+}
+
+TEST_F(SettingsTest, SymbolicLinkIsSavedThroughAndStays) {
+  std::filesystem::create_directory("real");
+  writeFile("real/settings.txt", "5\r\n6\r\n-456\r\n");
+  struct Case {
+    const char* name;
+    const char* target;  // what sys.ini points at
+    const char* file;    // where the bytes must land
+  } cases[] = {
+      {"relative link", "real/settings.txt", "real/settings.txt"},
+      {"link to a link", "hop", "real/settings.txt"},
+      {"dangling link: the target is made", "real/new.txt", "real/new.txt"},
+  };
+  std::filesystem::create_symlink("real/settings.txt", "hop");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove("sys.ini");
+    std::filesystem::create_symlink(c.target, "sys.ini");
+    app.shiftA = -7;
+    app.shiftB = 8;
+    saveSettings();
+    EXPECT_TRUE(std::filesystem::is_symlink("sys.ini"));
+    EXPECT_EQ(std::filesystem::read_symlink("sys.ini"), c.target);
+    EXPECT_EQ(readFile(c.file), "-7\r\n8\r\n");
+    app.shiftA = app.shiftB = 0;
+    readSettings();
+    EXPECT_EQ(app.shiftA, -7);
+    EXPECT_EQ(app.shiftB, 8);
+    writeFile("real/settings.txt", "5\r\n6\r\n");
+  }
+
+  // A loop of links is not followed forever; nothing is written.
+  std::remove("sys.ini");
+  std::filesystem::create_symlink("loop", "sys.ini");
+  std::filesystem::create_symlink("sys.ini", "loop");
+  saveSettings();
+  EXPECT_TRUE(std::filesystem::is_symlink("sys.ini"));
+  EXPECT_EQ(std::filesystem::read_symlink("sys.ini"), "loop");
+}
+
+TEST_F(SettingsTest, SaveKeepsPermissionBitsAndOwner) {
+  for (mode_t mode : {0600, 0640, 0664, 0604}) {
+    SCOPED_TRACE(mode);
+    writeFile("sys.ini", "5\r\n6\r\n");
+    ASSERT_EQ(chmod("sys.ini", mode), 0);
+    app.shiftA = 1;
+    app.shiftB = 2;
+    saveSettings();
+    struct stat st {};
+    ASSERT_EQ(stat("sys.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(readFile("sys.ini"), "1\r\n2\r\n");
+  }
+  // Root may keep another user's file theirs.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown("sys.ini", 65534, 65534), 0);
+    saveSettings();
+    struct stat st {};
+    ASSERT_EQ(stat("sys.ini", &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+}
+
+// A sys.ini whose line is too long to hold, such as gigabytes without a
+// line end, is treated like one that cannot be opened.
+using HostileSettings = SettingsTest;
+
+TEST_F(HostileSettings, LineTooLongToHoldLeavesTheShifts) {
+  constexpr std::size_t kLongest = std::size_t{16} << 20;  // what is still read
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::int32_t a, b;
+  } cases[] = {
+      {"longest first line", std::string(kLongest - 1, '0') + "7\r\n9\r\n", 7, 9},
+      {"first line one byte longer", std::string(kLongest + 1, '7') + "\r\n9\r\n", 111, 222},
+      {"second line one byte longer", "3\r\n" + std::string(kLongest + 1, '8'), 111, 222},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("sys.ini", c.bytes);
+    app.shiftA = 111;
+    app.shiftB = 222;
+    readSettings();
+    EXPECT_EQ(app.shiftA, c.a);
+    EXPECT_EQ(app.shiftB, c.b);
+    EXPECT_EQ(liveFileCount(), 0);
+  }
+
+  // Four gigabytes: digits up to past the limit, then a hole the file
+  // system keeps without disk.
+  writeFile("sys.ini", std::string(kLongest + 4096, '5'));
+  ASSERT_EQ(truncate("sys.ini", off_t{4} << 30), 0);
+  app.shiftA = 111;
+  app.shiftB = 222;
+  readSettings();
+  EXPECT_EQ(app.shiftA, 111);
+  EXPECT_EQ(app.shiftB, 222);
+  EXPECT_EQ(liveFileCount(), 0);
 }
 
 }  // namespace

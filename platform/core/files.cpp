@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -157,22 +159,40 @@ int writeLine(FileHandle file, const std::string& text) {
   return count > INT_MAX ? INT_MAX : static_cast<int>(count);
 }
 
+bool readLineWithin(FileHandle file, std::size_t maxLength, std::string& line) {
+  line.clear();
+  OpenFile* f = files().get(file);
+  if (!f) return true;
+  char c;
+  try {
+    while (peekByte(*f, &c)) {
+      ++f->pos;
+      if (c == '\n' || c == '\0') break;
+      if (c == '\r') {
+        // CR LF is one ending; any other byte after CR starts the next line.
+        char next;
+        if (peekByte(*f, &next) && next == '\n') ++f->pos;
+        break;
+      }
+      if (line.size() >= maxLength) {
+        line.clear();
+        return false;
+      }
+      line += c;
+    }
+  } catch (const std::bad_alloc&) {
+    std::string().swap(line);
+    return false;
+  } catch (const std::length_error&) {
+    std::string().swap(line);
+    return false;
+  }
+  return true;
+}
+
 std::string readLine(FileHandle file) {
   std::string line;
-  OpenFile* f = files().get(file);
-  if (!f) return line;
-  char c;
-  while (peekByte(*f, &c)) {
-    ++f->pos;
-    if (c == '\n' || c == '\0') break;
-    if (c == '\r') {
-      // CR LF is one ending; any other byte after CR starts the next line.
-      char next;
-      if (peekByte(*f, &next) && next == '\n') ++f->pos;
-      break;
-    }
-    line += c;
-  }
+  readLineWithin(file, std::string().max_size(), line);
   return line;
 }
 
@@ -246,8 +266,42 @@ void removeStaleTemps(const std::string& name) {
 
 }  // namespace
 
-bool replaceFileWhole(const std::string& name, const std::string& bytes) {
-  if (name.empty() || name.find('\0') != std::string::npos) return false;
+namespace {
+
+// The file a name stands for: symbolic links followed to their end, so a
+// save goes to the target and the link stays. A name that is not a link
+// (or that does not exist) is its own answer; a loop of links gives "".
+std::string followLinks(std::string name) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const ssize_t n = readlink(name.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::string();
+    const std::string to(target.data(), static_cast<std::size_t>(n));
+    name = to[0] == '/' ? to : folderOf(name) + "/" + to;
+  }
+  return std::string();
+}
+
+// Writes the bytes over an existing file in place: from offset 0, then cut
+// to their length and flushed to disk. Not atomic: a crash midway can leave
+// a torn file, so it serves only where no file can be made beside it.
+bool rewriteInPlace(const std::string& name, const std::string& bytes) {
+  const int fd = openRegular(name, O_WRONLY);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, bytes.data(), bytes.size(), 0);
+  ok = ok && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  ok = ok && fsync(fd) == 0;
+  return closeChecked(fd) && ok;
+}
+
+}  // namespace
+
+bool replaceFileWhole(const std::string& given, const std::string& bytes) {
+  if (given.empty() || given.find('\0') != std::string::npos) return false;
+  const std::string name = followLinks(given);
+  if (name.empty()) return false;
 
   struct stat old;
   const bool exists = stat(name.c_str(), &old) == 0;
@@ -266,12 +320,25 @@ bool replaceFileWhole(const std::string& name, const std::string& bytes) {
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = name + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) {
+      // No file can be made beside it (a folder without write access):
+      // the existing file, which may be written, is written in place.
+      const bool folderRefuses = errno == EACCES || errno == EPERM || errno == EROFS;
+      return exists && folderRefuses && rewriteInPlace(name, bytes);
+    }
   }
   if (fd < 0) return false;
 
-  // The new file keeps the permission bits of the one it replaces.
-  bool ok = !exists || fchmod(fd, old.st_mode & 07777) == 0;
+  // The new file keeps the permission bits of the one it replaces, and its
+  // owner and group as far as this process may give them away.
+  bool ok = true;
+  if (exists) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Not ours to give: the new file stays the saver's.
+    }
+    // After the owner, as a change of owner clears set-id bits.
+    ok = fchmod(fd, old.st_mode & 07777) == 0;
+  }
   ok = ok && writeAll(fd, bytes.data(), bytes.size(), 0);
   ok = ok && fsync(fd) == 0;
   ok = closeChecked(fd) && ok;
