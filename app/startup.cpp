@@ -109,10 +109,17 @@ void startUp() {
   readSettings();
 }
 
+namespace {
+// One flip interval (flipScreen waits more than 1/61 s), whole milliseconds.
+constexpr int kIdleWaitMilliseconds = 1000 / 61;
+}  // namespace
+
 void runMainLoop() {
   for (;;) {
     renderEffect(app.effectMode);
-    app.lastEvent = pollWindowEvent();
+    // Without flips nothing paces the loop: rather than spin, the poll waits
+    // for the next event, never longer than the flip a drawing effect makes.
+    app.lastEvent = effectDraws(app.effectMode) ? pollWindowEvent() : waitWindowEvent(kIdleWaitMilliseconds);
     if (app.lastEvent != 0) handleMenuCommand(app.lastEvent);
     if (app.lastEvent == CloseEvent) break;
   }

@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string path = fuzzsupport::scratchFolder() + "/picture";
   fuzzsupport::writeWhole(path, data, size);
   const Sprite sprite = loadSprite(path, 5);
+  require((sprite == 0) != lastLoadRefusal().empty(), "a refusal, and only a refusal, says why");
   if (sprite != 0) {
     const int width = spriteWidth(sprite), height = spriteHeight(sprite);
     require(width > 0 && height > 0, "a loaded sprite has a size");

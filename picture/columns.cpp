@@ -24,9 +24,13 @@ int ceilCount(float v) {
 }  // namespace
 
 std::string pictureWindowTitle(int width, int height) {
-  const std::string& path = app.picturePath;
-  const std::size_t cut = path.find_last_of(kPathSeparator);
-  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  // A file that did not load is not what the window shows.
+  std::string name = "no picture";
+  if (app.pictureQuad != 0) {
+    const std::string& path = app.picturePath;
+    const std::size_t cut = path.find_last_of(kPathSeparator);
+    name = cut == std::string::npos ? path : path.substr(cut + 1);
+  }
   return "S3D - " + name + " - " + std::to_string(width) + " x " + std::to_string(height);
 }
 

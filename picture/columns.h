@@ -4,5 +4,6 @@
 
 void sliceColumns();
 void rezoomPicture();
-// The window title after slicing: "S3D - <file name> - W x H".
+// The window title after slicing: "S3D - <file name> - W x H", or
+// "S3D - no picture - W x H" when there is no picture to show.
 std::string pictureWindowTitle(int width, int height);

@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "app/shell.h"
 #include "platform/desktop.h"
+#include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/sprites.h"
 #include "platform/windowing.h"
@@ -33,6 +34,8 @@ void loadSourcePicture(const std::string& path) {
     app.pictureHeight = static_cast<float>(spriteHeight(app.pictureSprite));
   } else {
     showInfo("Can not find:\n" + path + "\nProgram will continue");
+    // The box keeps its words; why the file was refused goes to the console.
+    reportProblem(path + ": " + lastLoadRefusal());
   }
 
   // Shrink once: a picture still too large afterwards stays so. The test

@@ -16,6 +16,10 @@ void resetDecoders();
 
 // Mode 4 and 5 both ask for a texture-capable sprite (one createQuad takes).
 Sprite loadSprite(const std::string& path, int mode);
+// Why the last loadSprite gave 0, in a few words for a person ("no such
+// file", "TIFF compression 32946 (Deflate) is not supported"); empty after
+// one that gave a sprite.
+std::string lastLoadRefusal();
 Sprite grabSprite(int x, int y, int width, int height, int mode);
 void freeSprite(Sprite sprite);
 bool isSprite(Handle handle);

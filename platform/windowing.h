@@ -22,6 +22,18 @@ int addKeyboardShortcut(Window window, int virtualKey, int menuId);
 
 // Never waits: a queued event, or one handled message's event, or 0.
 int pollWindowEvent();
+// pollWindowEvent that may wait: gives what pollWindowEvent would give at
+// once when that is not 0. Otherwise it blocks the calling thread until a
+// message arrives for the thread or `timeoutMilliseconds` (>= 0; 0 is a
+// plain poll) have passed, whichever is first, and then gives what one
+// pollWindowEvent gives: the event of that message, or 0 (at the timeout,
+// or for a message that makes no event, such as a repaint). It never waits
+// longer than the timeout, handles messages meanwhile as pollWindowEvent
+// does (the window keeps being repainted from the back buffer), and is
+// used only where the program draws nothing in between.
+// On Win32: MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT,
+// MWMO_INPUTAVAILABLE) after an empty poll, then one more poll.
+int waitWindowEvent(int timeoutMilliseconds);
 int eventMenuId();
 
 int messageBox(const std::string& title, const std::string& text, int flags);

@@ -3,6 +3,9 @@
 #include <cstdint>
 
 void renderEffect(std::int8_t mode);
+// True for the modes renderEffect draws and flips (2, 6, 7, 11); the others
+// return at once.
+bool effectDraws(std::int8_t mode);
 
 void drawAquaConturEven();
 void drawAquaConturOdd();

@@ -53,12 +53,14 @@ struct Case {
   Outcome outcome;
   int width = 0, height = 0;    // the claimed size, for Picture and Either
   std::uint64_t extra = 0;      // memory allowed beside the picture and kSlack
+  const char* reason = "";      // part of the refusal's reason, when refused
 };
 
 struct Loaded {
   int width = -1, height = -1;  // 0 x 0: refused
   std::uint64_t peakGrowth = 0;  // bytes
   bool measured = false;
+  char reason[256] = {};         // lastLoadRefusal(), cut to fit
 };
 
 std::uint64_t statusBytes(const char* field) {
@@ -95,6 +97,7 @@ bool loadInChild(const std::string& path, Loaded& result) {
     r.peakGrowth = peak > before ? peak - before : 0;
     r.width = sprite ? spriteWidth(sprite) : 0;
     r.height = sprite ? spriteHeight(sprite) : 0;
+    std::snprintf(r.reason, sizeof r.reason, "%s", lastLoadRefusal().c_str());
     const bool sent = write(fds[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
     std::_Exit(sent ? 0 : 3);
   }
@@ -141,6 +144,13 @@ class HostilePictures : public ::testing::Test {
       } else if (c.outcome == Outcome::Picture) {
         EXPECT_FALSE(refused);
       }
+      // A refusal always says why; a picture leaves no reason behind.
+      if (refused) {
+        EXPECT_NE(std::string(r.reason), "");
+        EXPECT_NE(std::string(r.reason).find(c.reason), std::string::npos) << r.reason;
+      } else {
+        EXPECT_EQ(std::string(r.reason), "");
+      }
       if (!refused) {
         EXPECT_EQ(r.width, c.width);
         EXPECT_EQ(r.height, c.height);
@@ -163,12 +173,13 @@ TEST_F(HostilePictures, Bmp) {
   run({
       {"width 0", [] { return bmpClaiming(0, 5, 64); }, Outcome::Refused},
       {"height 0", [] { return bmpClaiming(5, 0, 64); }, Outcome::Refused},
-      {"negative width", [] { return bmpClaiming(-5, 5, 64); }, Outcome::Refused},
+      {"negative width", [] { return bmpClaiming(-5, 5, 64); }, Outcome::Refused, 0, 0, 0, "BMP width is not positive"},
       {"height -1: one row stored top-down", [] { return bmpClaiming(5, -1, 16); }, Outcome::Picture, 5, 1},
       {"height -2^31", [] { return bmpClaiming(5, INT_MIN); }, Outcome::Refused},
-      {"65535 x 65535", [] { return bmpClaiming(65535, 65535); }, Outcome::Refused},
+      {"65535 x 65535", [] { return bmpClaiming(65535, 65535); }, Outcome::Refused, 0, 0, 0, "too large"},
       {"2^31-1 x -(2^31-1)", [] { return bmpClaiming(INT_MAX, -INT_MAX); }, Outcome::Refused},
-      {"16384 x 2049", [] { return bmpClaiming(kMaxWide, kMaxTall + 1); }, Outcome::Refused},
+      {"16384 x 2049", [] { return bmpClaiming(kMaxWide, kMaxTall + 1); }, Outcome::Refused, 0, 0, 0,
+       "picture too large (or empty): 16384 x 2049"},
       {"16384 x 2048 without pixel data: the largest picture, black",
        [] { return bmpClaiming(kMaxWide, kMaxTall, 0, 32); }, Outcome::Picture, kMaxWide, kMaxTall},
       {"pixel data at 2^32-1", [] { return patched32(bmpClaiming(7, 5, 120), kBmpDataOffset, 0xFFFFFFFF); },
@@ -228,7 +239,8 @@ TEST_F(HostilePictures, Png) {
       {"65535 x 65535", [=] { return tiny(65535, 65535); }, Outcome::Refused},
       {"2^31-1 x 2^31-1", [=] { return tiny(0x7FFFFFFF, 0x7FFFFFFF); }, Outcome::Refused},
       {"16000 x 16000 grey: sides allowed, pixels not",
-       [] { return pngWithData(pngHeader(16000, 16000, 8, 0), zerosBomb(64)); }, Outcome::Refused},
+       [] { return pngWithData(pngHeader(16000, 16000, 8, 0), zerosBomb(64)); }, Outcome::Refused, 0, 0, 0,
+       "picture too large (or empty): 16000 x 16000"},
       // libpng reads the data to its end after the last row; 64 GiB of
       // zeros would take minutes and trip the test's timeout.
       {"8192 x 4096 grey whose data goes on to 64 GiB of zeros",
@@ -282,7 +294,8 @@ TEST_F(HostilePictures, Tiff) {
       {"height 0", [] { return tiffGrey(64, 0); }, Outcome::Refused},
       {"65535 x 65535", [] { return tiffGrey(65535, 65535); }, Outcome::Refused},
       {"2^32-1 x 2^32-1", [] { return tiffGrey(0xFFFFFFFF, 0xFFFFFFFF); }, Outcome::Refused},
-      {"16000 x 16000: sides allowed, pixels not", [] { return tiffGrey(16000, 16000); }, Outcome::Refused},
+      {"16000 x 16000: sides allowed, pixels not", [] { return tiffGrey(16000, 16000); }, Outcome::Refused, 0, 0, 0,
+       "picture too large (or empty): 16000 x 16000"},
       {"a strip of 2^32-1 bytes", [] { return tiffGrey(64, 64, {{kStripByteCounts, 4, 1, 0xFFFFFFFF}}); },
        Outcome::Either, 64, 64},
       {"a strip past the end of the file", [] { return tiffGrey(64, 64, {{kStripOffsets, 4, 1, 0xFFFFFF00}}); },
@@ -320,7 +333,7 @@ TEST_F(HostilePictures, Jpeg) {
       {"height 0", [] { return jpegWithScans(0xC0, 16, 0, 1); }, Outcome::Refused},
       {"65535 x 65535", [] { return jpegWithScans(0xC0, 65535, 65535, 1); }, Outcome::Refused},
       {"16384 x 16384: sides allowed, pixels not", [] { return jpegWithScans(0xC2, 16384, 16384, 1); },
-       Outcome::Refused},
+       Outcome::Refused, 0, 0, 0, "picture too large (or empty): 16384 x 16384"},
       {"progressive, 5000 scans: decoding stops at the scan limit",
        [] { return jpegWithScans(0xC2, 2048, 1024, 5000); }, Outcome::Picture, 2048, 1024, 2048 * 1024 * 2},
       {"progressive, three components at the largest size, 5000 scans",
@@ -399,7 +412,7 @@ TEST_F(HostilePictures, EveryFixtureCutAnywhere) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(S3D_FIXTURE_DIR)) {
     const std::string name = entry.path().filename().string();
-    if (name == "made.stamp") continue;
+    if (name == "made.stamp" || entry.is_directory()) continue;
     ++files;
     const Bytes whole = readFixture(name);
     const Sprite full = loadSprite(entry.path().string(), 5);

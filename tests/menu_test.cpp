@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/menu_commands.h"
@@ -109,6 +110,38 @@ TEST_F(ProgramTest, CancelledRequesterReloadsNothingAndRestoresSavedShiftsOnlyIf
   }
 }
 
+TEST_F(ProgramTest, CameraPhotoShowsInTheEffectWhereTheBackBufferHoldsIt) {
+  // 4000 x 3000 fits to 2800 x 2100: the back buffer holds its top-left
+  // 1280 x 1024, and each half-frame shows those columns of its parity.
+  writeDemo(64, 48);
+  headless::queueRequesterAnswer(std::string(S3D_FIXTURE_DIR) + "/photos/jpeg_4000x3000.jpg");
+  headless::queueMenu(MenuLoadSourcePic);
+  headless::queueMenu(MenuOnePixVScan);
+  headless::queueAction([&] {
+    EXPECT_TRUE(headless::messages().empty());
+    const auto& frames = headless::frames();
+    ASSERT_GE(frames.size(), 3u);
+    const headless::Frame& present = frames[frames.size() - 3];
+    ASSERT_EQ(present.width, 2800);
+    ASSERT_EQ(present.height, 2100);
+    std::int64_t shown = 0;
+    for (int half = 0; half < 2; ++half) {
+      const headless::Frame& f = frames[frames.size() - 2 + half];
+      ASSERT_EQ(f.width, present.width);
+      ASSERT_EQ(f.height, present.height);
+      for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+          const bool strip = x % 2 == half && x < 1280 && y < 1024;
+          ASSERT_EQ(f.at(x, y), strip ? present.at(x, y) : 0u) << half << ": " << x << "," << y;
+          shown += strip && f.at(x, y) != 0;
+        }
+    }
+    EXPECT_GT(shown, 1280 * 1024 * 99 / 100);
+  });
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+}
+
 TEST_F(ProgramTest, MissingChosenFileIsReportedAndBecomesThePicturePath) {
   writeDemo(64, 48);
   const std::string missing = path("nowhere.png");
@@ -119,10 +152,11 @@ TEST_F(ProgramTest, MissingChosenFileIsReportedAndBecomesThePicturePath) {
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[0].text, "Can not find:\n" + missing + "\nProgram will continue");
     EXPECT_EQ(m[1].text, "Can not create gfx");
+    EXPECT_EQ(headless::problems(), std::vector<std::string>{missing + ": no such file"});
     EXPECT_EQ(app.picturePath, missing);
     EXPECT_EQ(app.pictureQuad, 0u);
     EXPECT_EQ(app.pictureWidth, 960.0f);
-    EXPECT_EQ(headless::mainWindowState().title, "S3D - nowhere.png - 960 x 540");
+    EXPECT_EQ(headless::mainWindowState().title, "S3D - no picture - 960 x 540");
   });
   headless::queueClose();
   EXPECT_EQ(runProgram(), 0);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app_support.h"
 #include "platform/diagnostics.h"
@@ -25,28 +26,76 @@ int runFrames(const std::string& args) {
 
 using S3dFramesTest = ProgramTest;
 
-TEST_F(S3dFramesTest, RefusesBadArguments) {
+TEST_F(S3dFramesTest, RefusesBadArgumentsSayingWhich) {
   writeDemo(20, 10);
-  const char* bad[] = {
-      "",
-      "TESTGFX/XXXDEMO.png --out o",
-      "TESTGFX/XXXDEMO.png --effect sideways --out o",
-      "TESTGFX/XXXDEMO.png --effect no-s3d",
-      "TESTGFX/XXXDEMO.png --effect no-s3d --out o --calls many",
-      "TESTGFX/XXXDEMO.png --effect no-s3d --out o --shift-a 2147483648",
-      "TESTGFX/XXXDEMO.png --effect no-s3d --out o --desktop 100",
-      "TESTGFX/XXXDEMO.png --effect no-s3d --out o --bogus 1",
-      "TESTGFX/XXXDEMO.png --effect no-s3d --out",
-      "TESTGFX/XXXDEMO.png --effect no-s3d --out o --flip-report",
+  const struct {
+    const char* args;
+    const char* why;
+  } bad[] = {
+      {"", "no picture given"},
+      {"TESTGFX/XXXDEMO.png --out o", "--effect is missing"},
+      {"TESTGFX/XXXDEMO.png --effect sideways --out o", "--effect sideways: unknown effect"},
+      {"TESTGFX/XXXDEMO.png --effect no-s3d", "--out is missing"},
+      {"TESTGFX/XXXDEMO.png --effect no-s3d --out o --calls many",
+       "--calls many: not a whole number from 0 to 100000"},
+      {"TESTGFX/XXXDEMO.png --effect no-s3d --out o --shift-a 2147483648",
+       "--shift-a 2147483648: not a whole number from -2147483648 to 2147483647"},
+      {"TESTGFX/XXXDEMO.png --effect no-s3d --out o --seed -1", "--seed -1: not a whole number from 0 to 4294967295"},
+      {"TESTGFX/XXXDEMO.png --effect no-s3d --out o --desktop 100",
+       "--desktop 100: not WIDTHxHEIGHT with sides from 1 to 65535"},
+      {"TESTGFX/XXXDEMO.png --effect no-s3d --out o --bogus 1", "--bogus: unknown option"},
+      {"TESTGFX/XXXDEMO.png --effect no-s3d --out", "--out: needs a value"},
+      {"TESTGFX/XXXDEMO.png --effect no-s3d --out ''", "--out: the folder name is empty"},
+      {"TESTGFX/XXXDEMO.png other.png --effect no-s3d --out o",
+       "other.png: only one picture can be given (the first was TESTGFX/XXXDEMO.png)"},
+      {"TESTGFX/XXXDEMO.png --effect no-s3d --out o --flip-report", "--flip-report: needs a value"},
+      {"TESTGFX/XXXDEMO.png --effect no-s3d --out o --flip-report ''", "--flip-report: the file name is empty"},
   };
-  for (const char* args : bad) {
-    SCOPED_TRACE(args);
-    EXPECT_EQ(runFrames(args), 2);
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(runFrames(c.args), 2);
     std::ifstream err("stderr.txt");
-    std::string line;
-    std::getline(err, line);
-    EXPECT_EQ(line.rfind("usage: s3dframes", 0), 0u) << line;
+    std::string reason, usage, more;
+    std::getline(err, reason);
+    std::getline(err, usage);
+    EXPECT_EQ(reason, std::string("s3dframes: ") + c.why);
+    EXPECT_EQ(usage.rfind("usage: s3dframes", 0), 0u) << usage;
+    EXPECT_FALSE(std::getline(err, more)) << more;
   }
+  EXPECT_FALSE(std::filesystem::exists(path("o")));
+}
+
+TEST_F(S3dFramesTest, RemovesOnlyItsOwnEarlierOutputFirst) {
+  writeDemo(20, 10);
+  std::filesystem::create_directory(path("out"));
+  std::filesystem::create_directory(path("out/frame-900.png"));  // a folder: not ours
+  const char* earlier[] = {"present.png", "frame-000.png", "frame-007.png", "frame-1234.png"};
+  const char* others[] = {"frame-01.png", "frame-0001.png", "frame-abc.png", "frame-000.png.bak",
+                          "notes.txt", "present.PNG", "myframe-000.png"};
+  for (const char* name : earlier) std::ofstream(path(std::string("out/") + name)) << "old";
+  for (const char* name : others) std::ofstream(path(std::string("out/") + name)) << "keep";
+  ASSERT_EQ(runFrames("TESTGFX/XXXDEMO.png --effect no-s3d --calls 0 --out out"), 0);
+  EXPECT_TRUE(std::filesystem::exists(path("out/present.png")));
+  EXPECT_GT(std::filesystem::file_size(path("out/present.png")), 3u);  // this run's
+  for (const char* name : {"frame-000.png", "frame-007.png", "frame-1234.png"})
+    EXPECT_FALSE(std::filesystem::exists(path(std::string("out/") + name))) << name;
+  for (const char* name : others) EXPECT_TRUE(std::filesystem::exists(path(std::string("out/") + name))) << name;
+  EXPECT_TRUE(std::filesystem::is_directory(path("out/frame-900.png")));
+}
+
+TEST_F(S3dFramesTest, ARefusedPictureIsExplainedAfterTheBoxText) {
+  std::ofstream("notes.txt") << "not a picture\n";
+  ASSERT_EQ(runFrames("notes.txt --effect no-s3d --calls 0 --out out"), 0);
+  std::ifstream err("stderr.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(err, line);) lines.push_back(line);
+  const std::vector<std::string> expected = {
+      "S3D: Info: Can not find:", "notes.txt", "Program will continue",
+      "s3dframes: notes.txt: not a BMP, JPEG, TIFF or PNG picture", "S3D: Info: Can not create gfx"};
+  // Start-up's demonstration picture is the same file: reported the same way
+  // once more by the effect's reload.
+  ASSERT_GE(lines.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected);
 }
 
 TEST_F(S3dFramesTest, WritesThePresentedFrameAndOneFramePerFlip) {

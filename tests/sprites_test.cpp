@@ -2,9 +2,12 @@
 // current drawing target, and what bad handles give.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core_support.h"
@@ -86,7 +89,9 @@ TEST_F(SpriteTest, LoadingTakesTheFirstDecoderThatAccepts) {
 
 TEST_F(SpriteTest, LoadedPixelsAreOpaqueXrgb) {
   enableAll();
-  for (const char* file : {"bmp_24.bmp", "png_rgb8.png", "png_rgba8.png"}) {
+  // With an alpha channel too, every format shows the colours it stores.
+  for (const char* file :
+       {"bmp_24.bmp", "png_rgb8.png", "png_rgba8.png", "bmp_32_alpha.bmp", "tiff_rgba8_straight.tif"}) {
     SCOPED_TRACE(file);
     const Sprite s = loadSprite(fixture(file), 4);
     int w = 0, h = 0;
@@ -100,17 +105,32 @@ TEST_F(SpriteTest, LoadedPixelsAreOpaqueXrgb) {
   }
 }
 
-TEST_F(SpriteTest, ThingsThatAreNotPictureFilesGiveNoSprite) {
+TEST_F(SpriteTest, RefusedFilesGiveNoSpriteAndSayWhy) {
   enableAll();
-  const std::string missing = fixture("no_such_file.bmp");
-  const std::string folder = S3D_FIXTURE_DIR;
-  EXPECT_EQ(loadSprite("", 5), 0u);
-  EXPECT_EQ(loadSprite(missing, 5), 0u);
-  EXPECT_EQ(loadSprite(folder, 5), 0u);
-  EXPECT_EQ(loadSprite(scratch(""), 5), 0u);
-  EXPECT_EQ(loadSprite(scratch("BM"), 5), 0u);
-  EXPECT_EQ(loadSprite(scratch(std::string("BM") + std::string(60, '\x01')), 5), 0u);
+  const struct {
+    std::function<std::string()> path;
+    std::string why;
+  } cases[] = {
+      {[] { return std::string(); }, "no file name"},
+      {[] { return fixture("no_such_file.bmp"); }, "no such file"},
+      {[] { return std::string(S3D_FIXTURE_DIR); }, "not a file"},
+      {[&] { return scratch(""); }, "not a BMP, JPEG, TIFF or PNG picture"},
+      {[] { return fixture("not_picture.txt"); }, "not a BMP, JPEG, TIFF or PNG picture"},
+      {[&] { return scratch("BM"); }, "truncated BMP header"},
+      {[&] { return scratch(std::string("BM") + std::string(60, '\x01')); }, "unsupported BMP header size"},
+      {[] { return fixture("tiff_deflate.tif"); }, "TIFF compression 32946 (Deflate) is not supported"},
+      {[] { return fixture("tiff_ojpeg.tif"); }, "TIFF compression 6 (old-style JPEG) is not supported"},
+      {[] { return fixture("jpeg_huge.jpg"); }, "picture too large (or empty): 65000 x 65000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(loadSprite(c.path(), 5), 0u);
+    EXPECT_EQ(lastLoadRefusal(), c.why);
+  }
   EXPECT_EQ(liveSpriteCount(), 0);
+  // A load that succeeds leaves no reason behind.
+  EXPECT_NE(loadSprite(fixture("bmp_24.bmp"), 5), 0u);
+  EXPECT_EQ(lastLoadRefusal(), "");
 }
 
 TEST_F(SpriteTest, ModeDecidesWhetherQuadsCanBeMade) {
@@ -161,7 +181,7 @@ class GrabTest : public SpriteTest {
   }
 };
 
-TEST_F(GrabTest, CopiesARectangleWhollyInsideTheTarget) {
+TEST_F(GrabTest, CopiesThePartOfTheRectangleInsideTheTarget) {
   struct Case {
     int x, y, w, h;
     Grid expected;
@@ -171,13 +191,20 @@ TEST_F(GrabTest, CopiesARectangleWhollyInsideTheTarget) {
       {0, 0, 1, 1, {"a"}},
       {7, 7, 1, 1, {"o"}},
       {0, 0, 8, 1, {"abcdefgh"}},
-      // Partly outside: the sprite is made, nothing is copied into it.
-      {6, 0, 3, 1, {"..."}},
-      {-1, 0, 2, 1, {".."}},
-      {0, 7, 1, 2, {".", "."}},
-      {0, -1, 1, 2, {".", "."}},
+      // Partly outside: what lies inside is copied, the rest is black.
+      {6, 0, 3, 1, {"gh."}},
+      {-1, 0, 2, 1, {".a"}},
+      {0, 7, 1, 2, {"h", "."}},
+      {0, -1, 1, 2, {".", "a"}},
+      {5, -2, 1, 12, {".", ".", "f", "g", "h", "i", "j", "k", "l", "m", ".", "."}},
+      {-1, -1, 3, 3, {"...", ".ab", ".bc"}},
+      {7, 6, 3, 3, {"n..", "o..", "..."}},
+      // Wholly outside: black.
+      {8, 0, 1, 2, {".", "."}},
+      {0, 8, 2, 1, {".."}},
       {INT_MAX, INT_MAX, 2, 2, {"..", ".."}},
       {INT_MIN, 0, 1, 1, {"."}},
+      {INT_MAX - 1, INT_MAX - 1, 1, 1, {"."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/shell.h"
@@ -81,9 +82,8 @@ TEST_P(FitTest, PresentsFittedPictureAndSlicesIt) {
       ASSERT_EQ(sh, c.stripsH);
       EXPECT_EQ(spriteColourKey(app.columnSprites[x]), kMagenta);
       for (int y = 0; y < sh; y += 11) {
-        // Only columns wholly inside the 1280 x 1024 back buffer are copied.
-        const bool copied = x < 1280 && c.stripsH <= 1024;
-        const Pixel want = copied && x < c.quadW && y < c.quadH ? f.at(x, y) : kBlackPixel;
+        // The frame is black wherever the back buffer has no pixel.
+        const Pixel want = x < f.width && y < f.height ? f.at(x, y) : kBlackPixel;
         ASSERT_EQ(s[y], want) << x << "," << y;
       }
     }
@@ -128,29 +128,32 @@ TEST_F(ProgramTest, MagentaIsTransparentAndBlackOpaqueInStrips) {
   EXPECT_EQ(runProgram(), 0);
 }
 
-TEST_F(ProgramTest, StripsOutsideTheBackBufferAreMadeButNotCopied) {
+TEST_F(ProgramTest, StripsHoldWhatTheBackBufferShowsOfLargePictures) {
+  // Columns from 1280 on and rows from 1024 on lie outside the back buffer:
+  // black there, the presented frame everywhere else.
   struct Case {
-    int width, height, lastInside;  // strips from lastInside + 1 on get no copy
-  } cases[] = {{1828, 1000, 1279}, {1000, 1463, -1}};
+    int width, height, stripsW, stripsH;
+  } cases[] = {{1828, 1000, 1280, 700}, {1000, 1463, 700, 1025}, {2048, 1536, 1434, 1076}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     headless::reset();
     writeDemo(c.width, c.height);
     headless::queueAction([&] {
-      const int strips = static_cast<int>(app.columnSprites.size());
-      for (int x = 0; x < strips; ++x) {
+      ASSERT_EQ(app.columnSprites.size(), static_cast<std::size_t>(c.stripsW) + 1);
+      const headless::Frame& f = headless::frames().back();
+      for (int x = 0; x <= c.stripsW; ++x) {
         ASSERT_TRUE(isSprite(app.columnSprites[x])) << x;
         ASSERT_NE(app.columnQuads[x], 0u) << x;
-      }
-      int w = 0, h = 0;
-      const Pixel* outside = spritePixels(app.columnSprites[strips - 1], &w, &h);
-      for (int y = 0; y < h; ++y) ASSERT_EQ(outside[y], kBlackPixel);
-      if (c.lastInside >= 0) {
-        EXPECT_EQ(strips, 1281);
-        EXPECT_NE(spritePixels(app.columnSprites[c.lastInside], &w, &h)[0], kBlackPixel);
-      } else {
-        EXPECT_EQ(h, 1025);
-        EXPECT_EQ(spritePixels(app.columnSprites[0], &w, &h)[0], kBlackPixel);
+        int w = 0, h = 0;
+        const Pixel* s = spritePixels(app.columnSprites[x], &w, &h);
+        ASSERT_EQ(h, c.stripsH);
+        for (int y = 0; y < h; ++y) {
+          const bool shown = x < 1280 && y < 1024 && x < f.width && y < f.height;
+          ASSERT_EQ(s[y], shown ? f.at(x, y) : kBlackPixel) << x << "," << y;
+          if (shown && x < c.stripsW - 1 && y < c.stripsH - 1) {
+            ASSERT_NE(s[y], kBlackPixel) << x << "," << y;
+          }
+        }
       }
     });
     headless::queueClose();
@@ -184,7 +187,7 @@ TEST_F(ProgramTest, UnloadableDemonstrationPictureFallsBackToHalfTheDesktop) {
       const headless::WindowState w = headless::mainWindowState();
       EXPECT_EQ(w.width, 960);
       EXPECT_EQ(w.height, 540);
-      EXPECT_EQ(w.title, "S3D - XXXDEMO.png - 960 x 540");
+      EXPECT_EQ(w.title, "S3D - no picture - 960 x 540");
       const headless::Frame& f = headless::frames().front();
       for (Pixel p : f.pixels) ASSERT_EQ(p, kBlackPixel);
     });
@@ -297,5 +300,27 @@ INSTANTIATE_TEST_SUITE_P(StartUp, FatalTest,
                                            FatalCase{Fault::InitMouse, "Can not init Mouse!"},
                                            FatalCase{Fault::OpenWindow, "Can not open source window"},
                                            FatalCase{Fault::OpenScreen, "Can not open source screen"}));
+
+}  // namespace
+
+namespace {
+
+// Each iteration of the loop takes one script entry: a drawing effect polls,
+// a mode that draws nothing waits at most one flip interval (16 ms) instead.
+TEST_F(ProgramTest, LoopWaitsForEventsOnlyWhileNothingIsDrawn) {
+  writeDemo(40, 30);
+  headless::queueAction([] {});           // None: waits
+  headless::queueMenu(MenuOnePixVScan);   // None: waits, then selects
+  std::uint64_t frames = 0;
+  headless::queueAction([&] { frames = headless::frameCount(); });  // draws: polls
+  headless::queueMenu(MenuNoS3D);         // draws: polls, then selects
+  headless::queueAction([&] {             // NoS3D: waits, then runs this
+    EXPECT_EQ(headless::eventWaits().size(), 3u);
+    EXPECT_EQ(headless::frameCount(), frames + 2 + 1);  // one call's two flips, NoS3D's presentation
+  });
+  headless::queueClose();                 // NoS3D: waits
+  EXPECT_EQ(runProgram(), 0);
+  EXPECT_EQ(headless::eventWaits(), std::vector<int>(4, 16));
+}
 
 }  // namespace

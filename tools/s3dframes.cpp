@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/app_state.h"
@@ -68,44 +70,107 @@ bool parseDesktop(const std::string& text, int& width, int& height) {
   return true;
 }
 
-bool parseArguments(int argc, char** argv, Options& o) {
+// Reads the arguments into `o`; on a bad one, false with `why` saying which
+// argument is wrong and why.
+bool parseArguments(int argc, char** argv, Options& o, std::string& why) {
   bool haveOut = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    const char* value = hasValue ? argv[i + 1] : nullptr;
-    long n = 0;
-    if (arg == "--effect" && hasValue) {
-      o.menuId = effectMenuId(value);
-      if (o.menuId == 0) return false;
-    } else if (arg == "--raster" && hasValue) {
-      o.raster = value;
-    } else if (arg == "--out" && hasValue) {
-      o.out = value;
-      haveOut = true;
-    } else if ((arg == "--shift-a" || arg == "--shift-b") && hasValue) {
-      if (!parseLong(value, INT32_MIN, INT32_MAX, n)) return false;
-      (arg == "--shift-a" ? o.shiftA : o.shiftB) = static_cast<std::int32_t>(n);
-    } else if (arg == "--seed" && hasValue) {
-      if (!parseLong(value, 0, UINT32_MAX, n)) return false;
-      o.seeded = true;
-      o.seed = static_cast<std::uint32_t>(n);
-    } else if (arg == "--calls" && hasValue) {
-      if (!parseLong(value, 0, 100000, n)) return false;
-      o.calls = n;
-    } else if (arg == "--flip-report" && hasValue && *value) {
-      o.flipReport = value;
-    } else if (arg == "--desktop" && hasValue) {
-      if (!parseDesktop(value, o.desktopWidth, o.desktopHeight)) return false;
-    } else if (!arg.empty() && arg[0] != '-' && o.picture.empty()) {
+    const bool isOption = arg.size() > 1 && arg[0] == '-';
+    if (!isOption) {
+      if (!o.picture.empty()) {
+        why = arg + ": only one picture can be given (the first was " + o.picture + ")";
+        return false;
+      }
+      if (arg.empty()) {
+        why = "the picture name is empty";
+        return false;
+      }
       o.picture = arg;
       continue;
-    } else {
+    }
+    const bool known = arg == "--effect" || arg == "--raster" || arg == "--out" || arg == "--shift-a" ||
+                       arg == "--shift-b" || arg == "--seed" || arg == "--calls" || arg == "--desktop" ||
+                       arg == "--flip-report";
+    if (!known) {
+      why = arg + ": unknown option";
       return false;
     }
-    ++i;  // the option's value
+    if (i + 1 >= argc) {
+      why = arg + ": needs a value";
+      return false;
+    }
+    const std::string value = argv[++i];
+    const std::string named = arg + " " + value + ": ";
+    long n = 0;
+    if (arg == "--effect") {
+      o.menuId = effectMenuId(value);
+      if (o.menuId == 0) why = named + "unknown effect";
+    } else if (arg == "--raster") {
+      o.raster = value;
+    } else if (arg == "--out") {
+      o.out = value;
+      haveOut = true;
+      if (value.empty()) why = arg + ": the folder name is empty";
+    } else if (arg == "--shift-a" || arg == "--shift-b") {
+      if (parseLong(value.c_str(), INT32_MIN, INT32_MAX, n))
+        (arg == "--shift-a" ? o.shiftA : o.shiftB) = static_cast<std::int32_t>(n);
+      else
+        why = named + "not a whole number from -2147483648 to 2147483647";
+    } else if (arg == "--seed") {
+      o.seeded = parseLong(value.c_str(), 0, UINT32_MAX, n);
+      o.seed = static_cast<std::uint32_t>(n);
+      if (!o.seeded) why = named + "not a whole number from 0 to 4294967295";
+    } else if (arg == "--calls") {
+      if (parseLong(value.c_str(), 0, 100000, n)) o.calls = n;
+      else why = named + "not a whole number from 0 to 100000";
+    } else if (arg == "--desktop") {
+      if (!parseDesktop(value, o.desktopWidth, o.desktopHeight))
+        why = named + "not WIDTHxHEIGHT with sides from 1 to 65535";
+    } else if (arg == "--flip-report") {
+      o.flipReport = value;
+      if (value.empty()) why = arg + ": the file name is empty";
+    }
+    if (!why.empty()) return false;
   }
-  return !o.picture.empty() && o.menuId != 0 && haveOut && !o.out.empty();
+  if (o.picture.empty()) why = "no picture given";
+  else if (o.menuId == 0) why = "--effect is missing";
+  else if (!haveOut) why = "--out is missing";
+  return why.empty();
+}
+
+// frame-NNN.png as framePath names it: three digits or more, no extra
+// leading zero.
+bool isFrameName(const std::string& name) {
+  const std::string head = "frame-", tail = ".png";
+  if (name.size() < head.size() + 3 + tail.size() || name.compare(0, head.size(), head) != 0 ||
+      name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  return digits.size() == 3 || digits[0] != '0';
+}
+
+// The output of an earlier run would mix with this one's: its files go
+// first. Nothing else in the folder is touched.
+bool removeEarlierOutput(const std::string& dir) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> earlier;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if ((name == "present.png" || isFrameName(name)) && !it->is_directory(ec)) earlier.push_back(it->path());
+  }
+  if (ec) {
+    std::fprintf(stderr, "s3dframes: cannot read %s: %s\n", dir.c_str(), ec.message().c_str());
+    return false;
+  }
+  for (const std::filesystem::path& p : earlier) {
+    if (!std::filesystem::remove(p, ec) && ec) {
+      std::fprintf(stderr, "s3dframes: cannot remove %s: %s\n", p.c_str(), ec.message().c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string framePath(const std::string& dir, long index) {
@@ -124,14 +189,16 @@ bool writeFrame(const headless::Frame& frame, const std::string& path) {
 
 int main(int argc, char** argv) {
   Options o;
-  if (!parseArguments(argc, argv, o)) {
-    std::fprintf(stderr, "%s\n", kUsage);
+  std::string why;
+  if (!parseArguments(argc, argv, o, why)) {
+    std::fprintf(stderr, "s3dframes: %s\n%s\n", why.c_str(), kUsage);
     return 2;
   }
   if (mkdir(o.out.c_str(), 0777) != 0 && errno != EEXIST) {
     std::fprintf(stderr, "s3dframes: cannot make %s: %s\n", o.out.c_str(), std::strerror(errno));
     return 1;
   }
+  if (!removeEarlierOutput(o.out)) return 1;
 
   headless::Config config;
   config.desktopWidth = o.desktopWidth;

@@ -2,12 +2,14 @@
 // whole-picture RGBA reader. Only the first directory (page) is read. Files
 // with Compression 6 (old-style JPEG) or 32946 (old Deflate) are refused, and
 // so is anything the RGBA reader cannot handle at all (unusual photometric
-// or sample layouts). A read that fails partway keeps what it gave, the rest
+// or sample layouts). Colours are taken as stored, also beside a straight
+// alpha channel. A read that fails partway keeps what it gave, the rest
 // black. The library's warnings and errors are silenced for the whole process.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 #include <tiffio.h>
 #include "platform/core/decode_common.h"
 #include "platform/core/image.h"
@@ -85,14 +87,33 @@ bool looksLikeTiff(const std::uint8_t* d, std::size_t size) {
   return little || big;
 }
 
+// The RGBA reader multiplies an unassociated (straight) alpha into the
+// colours, which darkens them. The alpha is dropped here anyway, and the
+// other formats show the colours as stored: told that the alpha is already
+// associated, the reader passes the stored colours through unchanged.
+void keepStraightColours(TIFF* tif) {
+  std::uint16_t count = 0;
+  std::uint16_t* kinds = nullptr;
+  if (!TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count == 0 || !kinds) return;
+  std::vector<std::uint16_t> changed(kinds, kinds + count);
+  bool straight = false;
+  for (std::uint16_t& kind : changed) {
+    if (kind != EXTRASAMPLE_UNASSALPHA) continue;
+    kind = EXTRASAMPLE_ASSOCALPHA;
+    straight = true;
+  }
+  if (straight) TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, count, changed.data());
+}
+
 const char* readPicture(TIFF* tif, Image& out, std::string& why) {
   std::uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-  if (compression == kOldJpeg) return "TIFF with old-style JPEG compression";
-  if (compression == kOldDeflate) return "TIFF with old Deflate compression";
+  if (compression == kOldJpeg) return "TIFF compression 6 (old-style JPEG) is not supported";
+  if (compression == kOldDeflate) return "TIFF compression 32946 (Deflate) is not supported";
   std::uint32_t width = 0, height = 0;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
     return "TIFF without a picture size";
+  keepStraightColours(tif);
   char message[1024] = {};
   if (!TIFFRGBAImageOK(tif, message)) return "TIFF layout not readable as RGB";
   if (!startPicture(out, width, height, why)) return nullptr;  // `why` already says why

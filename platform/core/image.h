@@ -24,8 +24,11 @@ enum class DecodeResult {
   Decoded,  // a picture (possibly partial: damaged data further on)
 };
 
-// Each decoder takes the whole file in memory. On Refused, `why` says why.
+// Each decoder takes the whole file in memory. On Refused, `why` says why;
+// a reason that starts "not a " means the data is not in the decoder's
+// format at all (isOtherFormat), any other that it is, but cannot be read.
 DecodeResult decodeBmp(const std::uint8_t* data, std::size_t size, Image& out, std::string& why);
 DecodeResult decodeJpeg(const std::uint8_t* data, std::size_t size, Image& out, std::string& why);
 DecodeResult decodeTiff(const std::uint8_t* data, std::size_t size, Image& out, std::string& why);
 DecodeResult decodePng(const std::uint8_t* data, std::size_t size, Image& out, std::string& why);
+inline bool isOtherFormat(const std::string& why) { return why.rfind("not a ", 0) == 0; }

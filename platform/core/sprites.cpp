@@ -40,38 +40,51 @@ void enableDecoder(DecodeFn fn) {
 
 bool textureCapableMode(int mode) { return (mode & 4) != 0; }
 
-// The whole file in memory; false for a missing file, a folder, an empty
-// path, a file over the cap or a short read.
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& data) {
-  if (path.empty()) return false;
+// The whole file in memory; nullptr, or why it cannot be had (a missing
+// file, a folder, an empty path, a file over the cap or a short read).
+const char* readWholeFile(const std::string& path, std::vector<std::uint8_t>& data) {
+  if (path.empty()) return "no file name";
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || ec) return false;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) return "no such file";
+  if (!std::filesystem::is_regular_file(status)) return "not a file";
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxPictureFileBytes) return false;
+  if (ec) return "cannot be read";
+  if (size > kMaxPictureFileBytes) return "file larger than 512 MiB";
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  bool ok = true;
+  if (!f) return "cannot be opened for reading";
+  const char* why = nullptr;
   try {
     data.resize(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
-    ok = false;
+    why = "out of memory for the file";
   } catch (const std::length_error&) {
-    ok = false;
+    why = "out of memory for the file";
   }
-  if (ok && size > 0) ok = std::fread(data.data(), 1, data.size(), f) == data.size();
+  if (!why && size > 0 && std::fread(data.data(), 1, data.size(), f) != data.size()) why = "cannot be read";
   std::fclose(f);
-  return ok;
+  return why;
 }
 
 // Runs one decoder; an exception from inside a library wrapper becomes a refusal.
-DecodeResult runDecoder(DecodeFn fn, const std::vector<std::uint8_t>& data, Image& out) {
-  std::string why;
+DecodeResult runDecoder(DecodeFn fn, const std::vector<std::uint8_t>& data, Image& out, std::string& why) {
   try {
     return fn(data.data(), data.size(), out, why);
   } catch (const std::exception&) {
     out = Image{};
+    why = "the decoder failed";
     return DecodeResult::Refused;
   }
+}
+
+std::string& lastRefusal() {
+  static std::string why;
+  return why;
+}
+
+Sprite refuse(const std::string& why) {
+  lastRefusal() = why;
+  return 0;
 }
 
 Sprite addSprite(int width, int height, std::vector<Pixel>&& pixels, int mode,
@@ -119,7 +132,8 @@ void releaseSnapshot(Snapshot* snapshot) {
 // one while the target is unchanged since and it holds those rows, else a
 // new copy of just them. Strips of one slicing are all cut from the same
 // rows, the picture's, so the rows below it are never copied. Row 0 of the
-// snapshot is target row top. nullptr when the memory cannot be had.
+// snapshot is target row top; rows the target does not have are black.
+// nullptr when the memory cannot be had.
 std::shared_ptr<const Snapshot> snapshotOf(const Pixel* target, int width, int height, int top, int rows) {
   SnapshotCache& c = snapshotCache;
   if (c.target == target && c.width == width && c.height == height && c.generation == targetGeneration() &&
@@ -141,10 +155,17 @@ std::shared_ptr<const Snapshot> snapshotOf(const Pixel* target, int width, int h
   } catch (const std::length_error&) {
     return nullptr;
   }
-  for (int y = 0; y < rows; ++y)
-    splitColumns(target + static_cast<std::size_t>(top + y) * width, width,
-                 made->even.data() + static_cast<std::size_t>(y) * evenWidth,
-                 made->odd.data() + static_cast<std::size_t>(y) * oddWidth);
+  for (int y = 0; y < rows; ++y) {
+    Pixel* even = made->even.data() + static_cast<std::size_t>(y) * evenWidth;
+    Pixel* odd = made->odd.data() + static_cast<std::size_t>(y) * oddWidth;
+    const std::int64_t from = std::int64_t{top} + y;
+    if (from >= 0 && from < height) {
+      splitColumns(target + static_cast<std::size_t>(from) * width, width, even, odd);
+    } else {
+      std::fill(even, even + evenWidth, Pixel{0});
+      std::fill(odd, odd + oddWidth, Pixel{0});
+    }
+  }
   made->evenWidth = evenWidth;
   made->oddWidth = oddWidth;
   made->width = width;
@@ -171,33 +192,44 @@ void enablePngDecoder() { enableDecoder(&decodePng); }
 void resetDecoders() { decoders().clear(); }
 
 Sprite loadSprite(const std::string& path, int mode) {
+  lastRefusal().clear();
   std::vector<std::uint8_t> data;
-  if (!readWholeFile(path, data)) return 0;
+  if (const char* unread = readWholeFile(path, data)) return refuse(unread);
 
   Image image;
-  bool decoded = false;
+  std::string why;
   if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
     // BMP is read by the platform itself, with or without decoders enabled.
-    decoded = runDecoder(&decodeBmp, data, image) == DecodeResult::Decoded;
+    if (runDecoder(&decodeBmp, data, image, why) != DecodeResult::Decoded) return refuse(why);
   } else {
+    // The reason worth telling is that of the first decoder that knew the
+    // format; the others only say it is not theirs.
+    std::string known;
+    bool decoded = false;
     for (DecodeFn fn : decoders()) {
       image = Image{};
-      if (runDecoder(fn, data, image) == DecodeResult::Decoded) {
+      why.clear();
+      if (runDecoder(fn, data, image, why) == DecodeResult::Decoded) {
         decoded = true;
         break;
       }
+      if (known.empty() && !isOtherFormat(why)) known = why;
     }
+    if (!decoded) return refuse(known.empty() ? "not a BMP, JPEG, TIFF or PNG picture" : known);
   }
-  if (!decoded) return 0;
   if (image.width <= 0 || image.height <= 0 ||
       !pictureSizeAllowed(static_cast<std::uint64_t>(image.width), static_cast<std::uint64_t>(image.height)))
-    return 0;
+    return refuse("picture too large (or empty): " + std::to_string(image.width) + " x " +
+                  std::to_string(image.height));
   if (image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
-    return 0;
+    return refuse("the decoder gave the wrong number of pixels");
   // Sprites are opaque whatever the decoder left in the top byte.
   for (Pixel& p : image.pixels) p &= 0xFFFFFFu;
-  return addSprite(image.width, image.height, std::move(image.pixels), mode);
+  const Sprite sprite = addSprite(image.width, image.height, std::move(image.pixels), mode);
+  return sprite != 0 ? sprite : refuse("out of memory for the sprite");
 }
+
+std::string lastLoadRefusal() { return lastRefusal(); }
 
 Sprite grabSprite(int x, int y, int width, int height, int mode) {
   if (width <= 0 || height <= 0 ||
@@ -205,15 +237,20 @@ Sprite grabSprite(int x, int y, int width, int height, int mode) {
     return 0;
   if (faultFires(Fault::GrabSprite)) return 0;
 
+  // The part of the rectangle that lies inside the target is copied; the
+  // rest of the sprite is black. A picture taller or wider than the back
+  // buffer thus keeps what the back buffer shows of it.
   int tw = 0, th = 0;
   const Pixel* target = drawingTarget(&tw, &th);
-  const bool inside =
-      target && x >= 0 && y >= 0 && std::int64_t{x} + width <= tw && std::int64_t{y} + height <= th;
+  if (!target) tw = th = 0;
+  const std::int64_t left = std::max<std::int64_t>(x, 0), right = std::min<std::int64_t>(std::int64_t{x} + width, tw);
+  const std::int64_t top = std::max<std::int64_t>(y, 0), bottom = std::min<std::int64_t>(std::int64_t{y} + height, th);
+  const bool overlaps = left < right && top < bottom;
   if (width == 1) {
     // A column: read column by column, copying would visit one row per
     // pixel. Its pixels stay in a snapshot of the target until asked for;
-    // outside the target it stays black, with no pixels at all.
-    if (!inside) return addSprite(width, height, {}, mode);
+    // wholly outside the target it stays black, with no pixels at all.
+    if (!overlaps) return addSprite(width, height, {}, mode);
     std::shared_ptr<const Snapshot> snapshot = snapshotOf(target, tw, th, y, height);
     if (snapshot) return addSprite(width, height, {}, mode, std::move(snapshot), x, 0);
     // No room for a snapshot: copy the column itself.
@@ -222,13 +259,11 @@ Sprite grabSprite(int x, int y, int width, int height, int mode) {
   std::vector<Pixel> pixels;
   if (!allocatePixels(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height)))
     return 0;
-
-  // Only a rectangle wholly inside the target is copied; otherwise the
-  // sprite stays black.
-  if (inside) {
-    for (int row = 0; row < height; ++row) {
-      const Pixel* src = target + static_cast<std::size_t>(y + row) * tw + x;
-      std::copy(src, src + width, pixels.begin() + static_cast<std::ptrdiff_t>(row) * width);
+  if (overlaps) {
+    for (std::int64_t row = top; row < bottom; ++row) {
+      const Pixel* src = target + static_cast<std::size_t>(row) * tw;
+      std::copy(src + left, src + right,
+                pixels.begin() + static_cast<std::ptrdiff_t>((row - y) * width + (left - x)));
     }
   }
   return addSprite(width, height, std::move(pixels), mode);

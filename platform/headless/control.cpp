@@ -59,8 +59,10 @@ void queueAction(std::function<void()> action) {
 
 void queueRequesterAnswer(const std::string& path) { state().requesterAnswers.push_back(path); }
 
+const std::vector<int>& eventWaits() { return state().waits; }
 const std::vector<RequesterCall>& requesterCalls() { return state().requesterCalls; }
 const std::vector<MessageCall>& messages() { return state().messages; }
+const std::vector<std::string>& problems() { return state().problems; }
 const std::vector<Frame>& frames() { return state().frames; }
 std::uint64_t frameCount() { return state().frameCount; }
 

@@ -28,4 +28,11 @@ int pollWindowEvent() {
   return 0;
 }
 
+// There is nothing to wait for: the script is all there is. The timeout is
+// recorded, so tests can see where the loop would have waited.
+int waitWindowEvent(int timeoutMilliseconds) {
+  state().waits.push_back(timeoutMilliseconds);
+  return pollWindowEvent();
+}
+
 int eventMenuId() { return state().lastMenuId; }

@@ -42,6 +42,10 @@ void queueEvent(int code);    // any other event code
 // things between two loop iterations.
 void queueAction(std::function<void()> action);
 
+// The timeout of every waitWindowEvent call since reset, in order; each such
+// call also takes the next script entry, as pollWindowEvent does.
+const std::vector<int>& eventWaits();
+
 // Scripted answers of openFileRequester, consumed in order; when none is
 // left the requester is cancelled (gives empty text).
 void queueRequesterAnswer(const std::string& path);
@@ -56,6 +60,9 @@ struct MessageCall {
   int flags = 0;
 };
 const std::vector<MessageCall>& messages();
+// Texts given to reportProblem, in order (written to standard error only
+// with echoMessages).
+const std::vector<std::string>& problems();
 
 // A presented frame as the window showed it: the back buffer clipped to the
 // client area below the menu bar.

@@ -1,5 +1,6 @@
 // Scripted window system: process start and end. There is no toolkit to set
 // up; ending the process can be intercepted by a test's exit hook.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include "platform/flip_report.h"
@@ -12,6 +13,17 @@ bool platformStartup() {
   state();
   windowTable();
   return true;
+}
+
+// Recorded; written only when messages are echoed, under the name the
+// process was started by (the tool's own).
+void reportProblem(const std::string& text) {
+  State& s = state();
+  s.problems.push_back(text);
+  if (s.config.echoMessages) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+    std::fflush(stderr);
+  }
 }
 
 void releasePlatformMemory() { logCall("releasePlatformMemory"); }

@@ -35,10 +35,12 @@ struct State {
   Config config;
   std::deque<ScriptEntry> script;
   int lastMenuId = 0;
+  std::vector<int> waits;  // timeouts given to waitWindowEvent
 
   std::deque<std::string> requesterAnswers;
   std::vector<RequesterCall> requesterCalls;
   std::vector<MessageCall> messages;
+  std::vector<std::string> problems;
 
   std::vector<Frame> frames;
   std::uint64_t frameCount = 0;

@@ -2,11 +2,14 @@
 // object (Qt reads no command-line arguments of ours); platformEndProcess
 // closes what is left, tears Qt down and exits with the code. Without a
 // display and without QT_QPA_PLATFORM, start-up says so and fails instead
-// of letting Qt abort.
+// of letting Qt abort, and so does a display that cannot be reached.
 #include <QApplication>
 #include <QSurfaceFormat>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/flip_report.h"
 #include "platform/platform.h"
@@ -25,6 +28,32 @@ bool displayAvailable() {
 }
 }  // namespace
 
+// While the application object is made, Qt's messages are held back: when
+// no window system can be reached (a display that is set but not there, no
+// authorisation), Qt ends the process with a fatal message. That fatal
+// message becomes our one line and exit code 1, as for no display at all;
+// otherwise the held messages are written afterwards, as Qt would have.
+QtMessageHandler qtHandler = nullptr;
+std::vector<std::pair<QtMsgType, QString>> heldMessages;
+
+void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg) {
+    heldMessages.emplace_back(type, qFormatLogMessage(type, context, text));
+    return;
+  }
+  const char* display = std::getenv("DISPLAY");
+  std::fprintf(stderr, "s3dtool: cannot reach the display %s(check DISPLAY, XAUTHORITY or QT_QPA_PLATFORM)\n",
+               display && *display ? (std::string(display) + " ").c_str() : "");
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+void releaseHeldMessages() {
+  qInstallMessageHandler(qtHandler);
+  for (const auto& held : heldMessages) std::fprintf(stderr, "%s\n", held.second.toLocal8Bit().constData());
+  heldMessages.clear();
+}
+
 bool platformStartup() {
   if (!QApplication::instance()) {
     if (!displayAvailable()) {
@@ -39,11 +68,18 @@ bool platformStartup() {
     format.setSwapInterval(1);
     QSurfaceFormat::setDefaultFormat(format);
     QCoreApplication::setApplicationName("s3dtool");
+    qtHandler = qInstallMessageHandler(holdMessage);
     ownApplication = new QApplication(argc, argv);
+    releaseHeldMessages();
   }
   QApplication::setQuitOnLastWindowClosed(false);
   qtInstallKeyFilter();
   return true;
+}
+
+void reportProblem(const std::string& text) {
+  std::fprintf(stderr, "s3dtool: %s\n", text.c_str());
+  std::fflush(stderr);
 }
 
 void releasePlatformMemory() { qtClearEvents(); }
