@@ -27,7 +27,7 @@ jobs=$(nproc)
 # lists complete against what the build and the tests used.
 packages_run=(build-essential cmake ninja-build pkg-config
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev
-  qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev
+  qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libxcb1-dev
   libxcursor1)  # Qt's X11 plugin loads it for the cursor theme when present
 packages_test=(libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool openbox x11-utils imagemagick python3 clang libclang-rt-14-dev)

@@ -37,6 +37,11 @@ QWidget* qtOwnerWidget();
 int qtToLogical(const QWidget* widget, int physical);
 int qtToPhysical(const QWidget* widget, int logical);
 
+// Gives a shown window's inside area exactly width x height physical pixels
+// where the window system allows it (X11); false where it does not, and the
+// size in device-independent units is all there is.
+bool qtSetNativeInsideSize(QWidget& frame, int width, int height);
+
 // Queues an event for pollWindowEvent (menu id only for kMenuEvent).
 void qtQueueEvent(int code, int menuId);
 void qtClearEvents();

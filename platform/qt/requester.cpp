@@ -1,4 +1,5 @@
-// Qt window system: the file requester, a modal Qt file dialog. It has no
+// Qt window system: the file requester, a modal Qt file dialog, opened at a
+// size where its columns can be read. It has no
 // read-only check box to hide; a typed name of a missing file is accepted,
 // but not one in a missing folder. The current directory is the same after
 // the dialog as before it.
@@ -9,15 +10,29 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTreeView>
 
 #include "platform/files.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/windowing.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A size at which the detail view's name, size, type and date columns can
+// be read, in device-independent units; never more than most of the screen.
+QSize readableSize(const QWidget& dialog) {
+  QSize size(900, 560);
+  if (const QScreen* screen = dialog.screen()) size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  return size;
+}
 
 QString fromNative(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
 
@@ -96,10 +111,14 @@ std::vector<std::string> requesterNameFilters(const std::string& patterns) {
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
     const std::string& label = parts[i];
     const std::string group = "(" + qtPatterns(parts[i + 1]) + ")";
-    // Qt takes the last parenthesised group; a label that already ends in
-    // the right one is shown as it is, any other gets the group appended.
-    const bool labelEndsRight = label.size() >= group.size() &&
-                                label.compare(label.size() - group.size(), group.size(), group) == 0;
+    // Qt matches with the last parenthesised group, without regard to case
+    // (setUpRequester sees to that): a label that already ends in the
+    // pattern's group, in any case, is shown exactly as it is; any other
+    // gets the group appended.
+    const bool labelEndsRight =
+        label.size() >= group.size() &&
+        std::equal(group.begin(), group.end(), label.end() - static_cast<std::ptrdiff_t>(group.size()),
+                   [](char a, char b) { return asciiLower(a) == asciiLower(b); });
     filters.push_back(labelEndsRight ? label : (label.empty() ? group : label + " " + group));
   }
   return filters;
@@ -112,6 +131,15 @@ void setUpRequester(QFileDialog& dialog, const std::string& title, const std::st
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  dialog.resize(readableSize(dialog));
+  // Size, type and date as wide as their contents, the name the rest.
+  if (auto* view = dialog.findChild<QTreeView*>("treeView")) {
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
 
   QStringList filters;
   for (const std::string& f : requesterNameFilters(patterns)) filters << fromNative(f);

@@ -16,13 +16,16 @@ struct RequesterStart {
 RequesterStart splitDefaultFile(const std::string& defaultFile);
 
 // "label|pattern|label|pattern..." as Qt name filters, in order. Each one
-// ends in a parenthesised pattern group Qt can read; "*.*" matches every
-// file, also one without a dot, and ';' separates patterns as blanks do.
+// ends in a parenthesised pattern group Qt can read: a label that ends in
+// its pattern's group (case aside) is taken as it is, others get the group
+// appended. "*.*" matches every file, also one without a dot, and ';'
+// separates patterns as blanks do.
 std::vector<std::string> requesterNameFilters(const std::string& patterns);
 
 // Prepares a dialog for choosing one file to open: title, start folder and
 // name, the filters with entry `position` selected (the first one when out
-// of range), Qt's own dialog rather than the desktop's.
+// of range) and matched without regard to case, Qt's own dialog rather than
+// the desktop's, at a size where its columns can be read.
 void setUpRequester(QFileDialog& dialog, const std::string& title, const std::string& defaultFile,
                     const std::string& patterns, int position);
 

@@ -1,7 +1,7 @@
 // Qt window system: top-level windows with a title bar, system menu and close
 // box, fixed in size. Sizes and positions are physical pixels; on a scaled
-// display a size that does not divide by the scale factor is rounded up to
-// the next whole device-independent unit.
+// display Qt's size is rounded up to the next whole device-independent unit,
+// and on X11 the window is then given its exact size in pixels.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -75,8 +75,11 @@ void waitUntilShown(QMainWindow& frame) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// In device-independent units, rounded up; then, where the window system
+// allows it, in exact physical pixels.
 void setInsideSize(QMainWindow& frame, int width, int height) {
   frame.setFixedSize(qtToLogical(&frame, clampSide(width)), qtToLogical(&frame, clampSide(height)));
+  qtSetNativeInsideSize(frame, clampSide(width), clampSide(height));
 }
 
 }  // namespace
@@ -145,6 +148,8 @@ Window openWindow(int x, int y, int width, int height, const std::string& title)
   setInsideSize(*frame, width, height);
   frame->show();
   waitUntilShown(*frame);
+  // Only a window that exists can be given its size in pixels.
+  qtSetNativeInsideSize(*frame, clampSide(width), clampSide(height));
   return handle;
 }
 

@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <cstdlib>
 
 #include "platform/desktop.h"
@@ -65,8 +67,7 @@ TEST(RequesterArgumentsTest, DefaultFileSplitsIntoFolderAndPresetName) {
 
 TEST(RequesterArgumentsTest, PatternListBecomesNameFiltersInOrder) {
   EXPECT_EQ(requesterNameFilters(kProgramPatterns),
-            (std::vector<std::string>{"IMAGEFILES (*)", "(*.TIFF) (*.tiff)", "(*.JPG) (*.jpg)",
-                                      "(*.JPEG) (*.jpeg)", "(*.png)", "(*.BMP) (*.bmp)"}));
+            (std::vector<std::string>{"IMAGEFILES (*)", "(*.TIFF)", "(*.JPG)", "(*.JPEG)", "(*.png)", "(*.BMP)"}));
   struct Case {
     const char* patterns;
     std::vector<std::string> filters;
@@ -76,6 +77,9 @@ TEST(RequesterArgumentsTest, PatternListBecomesNameFiltersInOrder) {
       {"Pictures|*.png;*.bmp", {"Pictures (*.png *.bmp)"}},
       {"All|*.*|Odd", {"All (*)"}},
       {"|*.png", {"(*.png)"}},
+      {"Shots (*.PNG)|*.png", {"Shots (*.PNG)"}},
+      {"Shots (*.gif)|*.png", {"Shots (*.gif) (*.png)"}},
+      {"(*.png|*.png", {"(*.png (*.png)"}},
       {"Any|", {"Any (*)"}},
   };
   for (const Case& c : cases) EXPECT_EQ(requesterNameFilters(c.patterns), c.filters) << c.patterns;
@@ -99,13 +103,87 @@ TEST_F(DialogTest, RequesterDialogStartsFromItsArguments) {
   EXPECT_EQ(dialog.nameFilters().size(), 6);
   EXPECT_EQ(dialog.selectedNameFilter(), "IMAGEFILES (*)");
 
+  // The entries the user sees read exactly as the pattern list gives them.
+  auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_NE(types, nullptr);
+  QStringList shown;
+  for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+  EXPECT_EQ(shown, (QStringList{"IMAGEFILES (*)", "(*.TIFF)", "(*.JPG)", "(*.JPEG)", "(*.png)", "(*.BMP)"}));
+
   // What Qt itself reads from the selected entry: every file, dot or not.
   auto* model = dialog.findChild<QFileSystemModel*>();
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->nameFilters(), QStringList{"*"});
   EXPECT_TRUE(QDir::match(model->nameFilters(), "README"));
-  dialog.selectNameFilter(dialog.nameFilters().at(1));
-  EXPECT_EQ(model->nameFilters(), QStringList{"*.tiff"});
+}
+
+// The files each entry lists, whatever the case of their names.
+TEST_F(DialogTest, RequesterEntriesMatchWithoutRegardToCase) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  for (const char* name : {"a.tiff", "b.TIFF", "c.Tiff", "d.jpg", "e.JPG", "f.png", "g.PNG", "h.bmp", "README"}) {
+    QFile file(folder.path() + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  QFileDialog dialog;
+  setUpRequester(dialog, "t", QFile::encodeName(folder.path()).toStdString() + "/a.tiff", kProgramPatterns, 0);
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  ASSERT_NE(model, nullptr);
+  const QModelIndex root = model->index(folder.path());
+  const struct {
+    int entry;
+    QStringList files;
+  } cases[] = {
+      {0, {"README", "a.tiff", "b.TIFF", "c.Tiff", "d.jpg", "e.JPG", "f.png", "g.PNG", "h.bmp"}},
+      {1, {"a.tiff", "b.TIFF", "c.Tiff"}},
+      {2, {"d.jpg", "e.JPG"}},
+      {4, {"f.png", "g.PNG"}},
+      {5, {"h.bmp"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    dialog.selectNameFilter(dialog.nameFilters().at(c.entry));
+    QStringList listed;
+    ASSERT_TRUE(waitFor([&] {
+      listed.clear();
+      for (int row = 0; row < model->rowCount(root); ++row) listed << model->index(row, 0, root).data().toString();
+      listed.sort();
+      return listed == c.files;
+    })) << listed.join(", ").toStdString();
+  }
+}
+
+TEST_F(DialogTest, RequesterOpensWideEnoughToReadItsColumns) {
+  QTemporaryDir folder;
+  QFile file(folder.path() + "/a picture with a rather long name of its own.png");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  QFileDialog dialog;
+  setUpRequester(dialog, "t", QFile::encodeName(folder.path()).toStdString() + "/x.png", kProgramPatterns, 0);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.show();
+  auto* view = dialog.findChild<QTreeView*>("treeView");
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(waitFor([&] { return view->isVisible() && view->model()->rowCount(view->rootIndex()) > 0; }));
+  QCoreApplication::processEvents();
+  // Every column (name, size, type, date) lies inside the view, each wide
+  // enough for its heading and its contents (nothing cut short).
+  const QHeaderView* header = view->header();
+  ASSERT_GE(header->count(), 4);
+
+  for (int i = 0; i < header->count(); ++i) {
+    if (header->isSectionHidden(i)) continue;
+    SCOPED_TRACE(i);
+    const QString heading = view->model()->headerData(i, Qt::Horizontal).toString();
+    EXPECT_GE(header->sectionSize(i), header->fontMetrics().horizontalAdvance(heading));
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+      const QModelIndex cell = view->model()->index(row, i, view->rootIndex());
+      EXPECT_GE(header->sectionSize(i), view->sizeHintForIndex(cell).width()) << cell.data().toString().toStdString();
+    }
+    EXPECT_LE(header->sectionViewportPosition(i) + header->sectionSize(i), view->viewport()->width());
+  }
+  EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
+  dialog.hide();
 }
 
 TEST_F(DialogTest, RequesterPositionSelectsAnEntry) {
@@ -113,7 +191,7 @@ TEST_F(DialogTest, RequesterPositionSelectsAnEntry) {
     int position;
     const char* selected;
   };
-  const Case cases[] = {{4, "(*.png)"}, {5, "(*.BMP) (*.bmp)"}, {6, "IMAGEFILES (*)"}, {-1, "IMAGEFILES (*)"}};
+  const Case cases[] = {{4, "(*.png)"}, {5, "(*.BMP)"}, {6, "IMAGEFILES (*)"}, {-1, "IMAGEFILES (*)"}};
   for (const Case& c : cases) {
     QFileDialog dialog;
     setUpRequester(dialog, "t", "x.png", kProgramPatterns, c.position);
