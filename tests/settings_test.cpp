@@ -49,6 +49,16 @@ bool saveAsUnprivilegedLeaves(const std::string& bytes) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Reads sys.ini over the shifts 111 and 222 and checks what they became.
+void expectReadGives(std::int32_t a, std::int32_t b) {
+  app.shiftA = 111;
+  app.shiftB = 222;
+  readSettings();
+  EXPECT_EQ(app.shiftA, a);
+  EXPECT_EQ(app.shiftB, b);
+  EXPECT_EQ(liveFileCount(), 0);
+}
+
 TEST_F(SettingsTest, ReadsTheFirstTwoLinesWhateverTheirEndings) {
   struct Case {
     std::string bytes;
@@ -74,13 +84,8 @@ TEST_F(SettingsTest, ReadsTheFirstTwoLinesWhateverTheirEndings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 20)));
     writeFile("sys.ini", c.bytes);
-    app.shiftA = 111;
-    app.shiftB = 222;
-    readSettings();
-    EXPECT_EQ(app.shiftA, c.a);
-    EXPECT_EQ(app.shiftB, c.b);
+    expectReadGives(c.a, c.b);
   }
-  EXPECT_EQ(liveFileCount(), 0);
 }
 
 TEST_F(SettingsTest, MissingFileLeavesTheShifts) {
@@ -243,24 +248,14 @@ TEST_F(HostileSettings, LineTooLongToHoldLeavesTheShifts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile("sys.ini", c.bytes);
-    app.shiftA = 111;
-    app.shiftB = 222;
-    readSettings();
-    EXPECT_EQ(app.shiftA, c.a);
-    EXPECT_EQ(app.shiftB, c.b);
-    EXPECT_EQ(liveFileCount(), 0);
+    expectReadGives(c.a, c.b);
   }
 
   // Four gigabytes: digits up to past the limit, then a hole the file
   // system keeps without disk.
   writeFile("sys.ini", std::string(kLongest + 4096, '5'));
   ASSERT_EQ(truncate("sys.ini", off_t{4} << 30), 0);
-  app.shiftA = 111;
-  app.shiftB = 222;
-  readSettings();
-  EXPECT_EQ(app.shiftA, 111);
-  EXPECT_EQ(app.shiftB, 222);
-  EXPECT_EQ(liveFileCount(), 0);
+  expectReadGives(111, 222);
 }
 
 }  // namespace
