@@ -145,11 +145,13 @@ const Pictures& pictures() {
     p.png1024 = scratchPath("picture-1024x768.png");
     p.jpeg1024 = scratchPath("picture-1024x768.jpg");
     p.png2000 = scratchPath("picture-2000x1500.png");
+    p.jpeg4000 = scratchPath("photo-4000x3000.jpg");
     bool ok = writePngFile(p.worstCase, 1828, 1462, photoPixels(1828, 1462, 1)) &&
               writePngFile(p.raster, 16, 256, rasterPixels(16, 256));
     const std::vector<Pixel> mid = photoPixels(1024, 768, 2);
     ok = ok && writePngFile(p.png1024, 1024, 768, mid) && writeJpegFile(p.jpeg1024, 1024, 768, mid, 90) &&
-         writePngFile(p.png2000, 2000, 1500, photoPixels(2000, 1500, 3));
+         writePngFile(p.png2000, 2000, 1500, photoPixels(2000, 1500, 3)) &&
+         writeJpegFile(p.jpeg4000, 4000, 3000, photoPixels(4000, 3000, 4), 90);
 #ifdef S3D_TESTGFX_DIR
     p.demo = std::string(S3D_TESTGFX_DIR) + "/XXXDEMO.png";
     p.demoRaster = std::string(S3D_TESTGFX_DIR) + "/raster.png";

@@ -31,6 +31,7 @@ struct Pictures {
   std::string png1024;    // 1024 x 768
   std::string jpeg1024;   // 1024 x 768
   std::string png2000;    // 2000 x 1500
+  std::string jpeg4000;   // 4000 x 3000, a phone photo
   // The program's own start-up pictures (TESTGFX of the source tree), or
   // the 1024 x 768 PNG and the raster above where the tree is not known.
   std::string demo, demoRaster;

@@ -1,6 +1,7 @@
 // Effect choice to first frame: the menu command that reloads, presents,
-// rezooms and slices the picture, beside decoding the same file with the
-// bare library calls (file read included in both).
+// rezooms and slices the picture (up to a 4000 x 3000 phone photo), beside
+// decoding the same file with the bare library calls (file read included in
+// both).
 #include <benchmark/benchmark.h>
 
 #include <csetjmp>
@@ -114,7 +115,9 @@ void BM_BareDecode_Png2000(benchmark::State& s) { bareDecodeBench(s, bench::pict
 void BM_BareDecode_Demo(benchmark::State& s) { bareDecodeBench(s, bench::pictures().demo, false); }
 BENCHMARK(BM_BareDecode_Png1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareDecode_Jpeg1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_BareDecode_Jpeg4000(benchmark::State& s) { bareDecodeBench(s, bench::pictures().jpeg4000, true); }
 BENCHMARK(BM_BareDecode_Png2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareDecode_Jpeg4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareDecode_Demo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- the effect choice -------------------------------------------------------
@@ -135,6 +138,8 @@ void BM_EffectChoice_Jpeg1024(benchmark::State& s) { effectChoiceBench(s, bench:
 void BM_EffectChoice_Png2000(benchmark::State& s) { effectChoiceBench(s, bench::pictures().png2000, 1401); }
 BENCHMARK(BM_EffectChoice_Png1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EffectChoice_Jpeg1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_EffectChoice_Jpeg4000(benchmark::State& s) { effectChoiceBench(s, bench::pictures().jpeg4000, 1401); }
 BENCHMARK(BM_EffectChoice_Png2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EffectChoice_Jpeg4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

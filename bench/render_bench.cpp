@@ -1,13 +1,16 @@
 // Drawing: one renderEffect call per effect on the worst-case picture (every
 // one of the 1281 columns drawn), beside one memcpy of the whole back
-// buffer; and sliceColumns alone for the same 1281 strips.
+// buffer; and sliceColumns alone for the same 1281 strips. Each with every
+// kind of row kernels the processor has.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/app_state.h"
 #include "bench/bench_support.h"
+#include "platform/core/kernel_choice.h"
 #include "picture/columns.h"
 #include "picture/source_picture.h"
 #include "render/effects.h"
@@ -43,18 +46,20 @@ void renderEffectBench(benchmark::State& state, int menuId) {
   bench::stopProgram();
 }
 
-void BM_RenderEffect_AquaContur(benchmark::State& s) { renderEffectBench(s, MenuAquaContur); }
-void BM_RenderEffect_OnePixVScan(benchmark::State& s) { renderEffectBench(s, MenuOnePixVScan); }
-void BM_RenderEffect_DynamicVScan(benchmark::State& s) { renderEffectBench(s, MenuDynamicVScan); }
-void BM_RenderEffect_VScanLine(benchmark::State& s) { renderEffectBench(s, MenuVScanLine); }
-BENCHMARK(BM_RenderEffect_AquaContur)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderEffect_OnePixVScan)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderEffect_DynamicVScan)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderEffect_VScanLine)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Every loop below runs once per kind of row kernels this processor has,
+// named <loop>_<kind>, with that kind chosen for its duration.
+class KernelScope {
+ public:
+  explicit KernelScope(KernelKind kind) : before_(currentKernelKind()) { chooseDrawKernels(kind); }
+  ~KernelScope() { chooseDrawKernels(before_); }
+
+ private:
+  KernelKind before_;
+};
 
 // sliceColumns right after presentPicture, as every caller runs it: the
 // present is outside the timing, the freeing of the previous strips inside.
-void BM_SliceColumns1281(benchmark::State& state) {
+void sliceColumnsBench(benchmark::State& state) {
   bench::startProgram(bench::pictures().worstCase, bench::pictures().raster);
   for (auto _ : state) {
     state.PauseTiming();
@@ -66,6 +71,37 @@ void BM_SliceColumns1281(benchmark::State& state) {
     state.SkipWithError("slicing did not make 1281 strips");
   bench::stopProgram();
 }
-BENCHMARK(BM_SliceColumns1281)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const bool registered = [] {
+  const struct {
+    const char* name;
+    int menuId;
+  } effects[] = {{"AquaContur", MenuAquaContur},
+                 {"OnePixVScan", MenuOnePixVScan},
+                 {"DynamicVScan", MenuDynamicVScan},
+                 {"VScanLine", MenuVScanLine}};
+  for (KernelKind kind : kKernelKinds) {
+    if (!kernelKindAvailable(kind)) continue;
+    const std::string suffix = std::string("_") + kernelKindName(kind);
+    for (const auto& e : effects) {
+      const int menuId = e.menuId;
+      benchmark::RegisterBenchmark((std::string("BM_RenderEffect_") + e.name + suffix).c_str(),
+                                   [kind, menuId](benchmark::State& state) {
+                                     const KernelScope scope(kind);
+                                     renderEffectBench(state, menuId);
+                                   })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark(("BM_SliceColumns1281" + suffix).c_str(),
+                                 [kind](benchmark::State& state) {
+                                   const KernelScope scope(kind);
+                                   sliceColumnsBench(state);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  return true;
+}();
 
 }  // namespace

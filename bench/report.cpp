@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "bench/bench_support.h"
+#include "platform/core/kernel_choice.h"
 
 namespace bench {
 
@@ -18,7 +19,10 @@ namespace {
 
 constexpr double kBudgetMs = 2000.0 / 61.0;  // one renderEffect call: two flips
 constexpr double kEffectShare = 0.05;
+// The baseline kernels move a quarter of the pixels per instruction that
+// the AVX-512 ones do, so they get twice the room.
 constexpr double kEffectMemcpyRatio = 4.0;
+constexpr double kBaselineEffectMemcpyRatio = 8.0;
 constexpr double kChoiceRatio = 1.5;
 constexpr double kSliceMs = 3.0;
 constexpr double kPacingMedianShare = 0.005;
@@ -65,12 +69,25 @@ std::string machine() {
     << (loads == 3 ? fixed(load[0], 2) + " / " + fixed(load[1], 2) + " / " + fixed(load[2], 2) : "unknown")
     << " (1 / 5 / 15 min)\n"
     << "- Date: " << date << "\n"
+    << "- Row kernels: **" << kernelKindName(widestKernelKind())
+    << "** by default here (the widest kind this processor has); the drawing rows are given for each of "
+    << kernelKinds() << "\n"
 #ifdef NDEBUG
     << "- Build: optimised (NDEBUG)\n";
 #else
     << "- Build: with assertions (not a Release build; figures are pessimistic)\n";
 #endif
   return s.str();
+}
+
+// The kinds this processor has, as text, and the one forced for this run.
+std::string kernelKinds() {
+  std::string kinds;
+  for (KernelKind kind : kKernelKinds)
+    if (kernelKindAvailable(kind)) kinds += (kinds.empty() ? "" : ", ") + std::string(kernelKindName(kind));
+  if (const char* forced = std::getenv("S3D_DRAW_KERNELS"))
+    kinds += std::string(" (S3D_DRAW_KERNELS=") + forced + " for the other figures)";
+  return kinds;
 }
 
 struct Row {
@@ -102,19 +119,34 @@ std::string reportMarkdown(const Measurements& m) {
   const std::string memcpyText = haveMemcpy ? "memcpy of the 1280 x 1024 back buffer: " + fixed(memcpyMs, 3) + " ms"
                                             : "memcpy not measured";
 
-  // 1. One renderEffect call per effect.
-  const std::string effectTarget = "≤ " + fixed(kBudgetMs * kEffectShare, 2) + " ms (5% of 2/61 s) and ≤ 4× memcpy";
-  for (const char* effect : {"AquaContur", "OnePixVScan", "DynamicVScan", "VScanLine"}) {
-    const std::string figure = std::string("renderEffect(") + effect + "), worst-case picture";
-    double ms = 0;
-    if (!timingOf(std::string("BM_RenderEffect_") + effect, ms)) {
-      rows.push_back(missing(figure, effectTarget, "benchmark did not run"));
-      continue;
+  // 1. One renderEffect call per effect, and slicing alone, with every kind
+  // of row kernels the processor has.
+  for (KernelKind kind : kKernelKinds) {
+    if (!kernelKindAvailable(kind)) continue;
+    const std::string name = kernelKindName(kind);
+    const double limit = kind == KernelKind::Baseline ? kBaselineEffectMemcpyRatio : kEffectMemcpyRatio;
+    const std::string effectTarget =
+        "≤ " + fixed(kBudgetMs * kEffectShare, 2) + " ms (5% of 2/61 s) and ≤ " + fixed(limit, 0) + "× memcpy";
+    for (const char* effect : {"AquaContur", "OnePixVScan", "DynamicVScan", "VScanLine"}) {
+      const std::string figure = std::string("renderEffect(") + effect + "), worst-case picture, " + name + " kernels";
+      double ms = 0;
+      if (!timingOf(std::string("BM_RenderEffect_") + effect + "_" + name, ms)) {
+        rows.push_back(missing(figure, effectTarget, "benchmark did not run"));
+        continue;
+      }
+      const double ratio = haveMemcpy ? ms / memcpyMs : 0;
+      rows.push_back({figure, fixed(ms, 3) + " ms (" + fixed(100 * ms / kBudgetMs, 1) + "% of budget)", memcpyText,
+                      haveMemcpy ? fixed(ratio, 2) + "×" : "", effectTarget,
+                      yesNo(ms <= kBudgetMs * kEffectShare && haveMemcpy && ratio <= limit)});
     }
-    const double ratio = haveMemcpy ? ms / memcpyMs : 0;
-    rows.push_back({figure, fixed(ms, 3) + " ms (" + fixed(100 * ms / kBudgetMs, 1) + "% of budget)", memcpyText,
-                    haveMemcpy ? fixed(ratio, 2) + "×" : "", effectTarget,
-                    yesNo(ms <= kBudgetMs * kEffectShare && haveMemcpy && ratio <= kEffectMemcpyRatio)});
+    const std::string figure = "sliceColumns, 1281 strips of 1 x 1024, " + name + " kernels";
+    double sliceMs = 0;
+    if (timingOf("BM_SliceColumns1281_" + name, sliceMs)) {
+      rows.push_back({figure, fixed(sliceMs, 3) + " ms", memcpyText,
+                      haveMemcpy ? fixed(sliceMs / memcpyMs, 2) + "×" : "", "≤ 3 ms", yesNo(sliceMs <= kSliceMs)});
+    } else {
+      rows.push_back(missing(figure, "≤ 3 ms", "benchmark did not run"));
+    }
   }
 
   // 2. Effect choice to first frame.
@@ -129,6 +161,8 @@ std::string reportMarkdown(const Measurements& m) {
       {"Effect choice, 1024 x 768 JPEG", "BM_EffectChoice_Jpeg1024", "BM_BareDecode_Jpeg1024",
        "bare libjpeg scanline decode"},
       {"Effect choice, 2000 x 1500 PNG", "BM_EffectChoice_Png2000", "BM_BareDecode_Png2000", "bare libpng row decode"},
+      {"Effect choice, 4000 x 3000 JPEG (phone photo)", "BM_EffectChoice_Jpeg4000", "BM_BareDecode_Jpeg4000",
+       "bare libjpeg scanline decode"},
   };
   for (const Choice& c : choices) {
     double ms = 0, bare = 0;
@@ -138,15 +172,6 @@ std::string reportMarkdown(const Measurements& m) {
     }
     rows.push_back({c.figure, fixed(ms, 2) + " ms", std::string(c.bareText) + ": " + fixed(bare, 2) + " ms",
                     fixed(ms / bare, 2) + "×", "≤ 1.5× bare decode", yesNo(ms <= kChoiceRatio * bare)});
-  }
-
-  // 3. Slicing alone.
-  double sliceMs = 0;
-  if (timingOf("BM_SliceColumns1281", sliceMs)) {
-    rows.push_back({"sliceColumns, 1281 strips of 1 x 1024", fixed(sliceMs, 3) + " ms", memcpyText,
-                    haveMemcpy ? fixed(sliceMs / memcpyMs, 2) + "×" : "", "≤ 3 ms", yesNo(sliceMs <= kSliceMs)});
-  } else {
-    rows.push_back(missing("sliceColumns, 1281 strips", "≤ 3 ms", "benchmark did not run"));
   }
 
   // 4. Pacing on the real clock.
@@ -232,11 +257,12 @@ std::string reportMarkdown(const Measurements& m) {
     << "  its menu, on a 1828 x 1462 picture that fits to 1279.6 x 1023.4: R = 1280, 1281 strips of\n"
     << "  1 x 1024 that lie inside the back buffer, so every column is drawn. The clock jumps a second\n"
     << "  at every look, so pacing never waits; the scripted presenter keeps no frames. The raster is\n"
-    << "  16 x 256 with magenta gaps, zoomed to 1 x 1023. Budget: 2/61 s per call.\n"
+    << "  16 x 256 with magenta gaps, zoomed to 1 x 1023. Budget: 2/61 s per call. Each kind of row\n"
+    << "  kernels is forced in turn (as `S3D_DRAW_KERNELS` would); the memcpy is the same for all.\n"
     << "- **Effect choice**: the Dynamic VSCAN menu command, which runs loadSourcePicture (file read and\n"
     << "  decode), presentPicture (clear, draw, flip), rezoomPicture and sliceColumns. Reference: the\n"
     << "  same file opened and decoded by the bare library calls into a buffer made for it. The pictures are\n"
-    << "  photo-like (gradients, ripples, noise); the JPEG has quality 90.\n"
+    << "  photo-like (gradients, ripples, noise); the JPEGs have quality 90.\n"
     << "- **sliceColumns**: right after presentPicture (outside the timing), freeing the previous 1281\n"
     << "  strips and cutting 1281 new ones.\n"
     << "- **Pacing**: half-frames of Dynamic VSCAN on the worst-case picture, flipped with the system\n"

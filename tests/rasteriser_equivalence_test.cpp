@@ -4,8 +4,8 @@
 // operations, which wait and rasterise the scene together, and the same
 // draws are made one after the other with rasteriseQuad on a copy. Reads
 // and changes of the back buffer in the middle of a scene must see exactly
-// what the one-by-one drawing would have left there. Both the widest kernels
-// the processor has and the plain ones are held against it.
+// what the one-by-one drawing would have left there. Every kind of row
+// kernels the processor has is held against it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +20,7 @@ namespace {
 
 }  // namespace
 
-void PrintTo(KernelChoice choice, std::ostream* out) { *out << (choice == KernelChoice::Widest ? "widest" : "plain"); }
+void PrintTo(KernelKind kind, std::ostream* out) { *out << kernelKindName(kind); }
 
 namespace {
 
@@ -76,19 +76,19 @@ std::string firstDifference(const std::vector<Pixel>& got, const std::vector<Pix
   return "";
 }
 
-class EquivalenceTest : public coretest::CoreTest, public ::testing::WithParamInterface<KernelChoice> {
+class EquivalenceTest : public coretest::CoreTest, public ::testing::WithParamInterface<KernelKind> {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    if (GetParam() == KernelChoice::Widest && !wideKernelsAvailable())
-      GTEST_SKIP() << "this processor has no wide kernels";
-    chooseDrawKernels(GetParam());
+    if (!chooseDrawKernels(GetParam()))
+      GTEST_SKIP() << "this processor has no " << kernelKindName(GetParam()) << " kernels";
     openScreen(kW, kH);
   }
   void TearDown() override {
-    chooseDrawKernels(KernelChoice::Widest);
+    chooseDrawKernels(before_);
     CoreTest::TearDown();
   }
+  const KernelKind before_ = currentKernelKind();
 
   Pixel colour() { return kPalette[rng_() % std::size(kPalette)]; }
   int between(int lo, int hi) { return lo + static_cast<int>(rng_() % static_cast<unsigned>(hi - lo + 1)); }
@@ -300,9 +300,57 @@ TEST_P(EquivalenceTest, StripsRasterCopiesAndRepeatedPicturesMatch) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, EquivalenceTest, ::testing::Values(KernelChoice::Widest, KernelChoice::Plain),
-                         [](const ::testing::TestParamInfo<KernelChoice>& info) {
-                           return info.param == KernelChoice::Widest ? std::string("Widest") : std::string("Plain");
+INSTANTIATE_TEST_SUITE_P(Kernels, EquivalenceTest, ::testing::ValuesIn(kKernelKinds),
+                         [](const ::testing::TestParamInfo<KernelKind>& info) {
+                           return std::string(kernelKindName(info.param));
                          });
+
+// What S3D_DRAW_KERNELS comes to on processors of every width: a kind the
+// processor has is used; one it lacks, or a name that is no kind, falls back
+// to the widest kind with a line saying so.
+TEST(KernelSettingTest, FollowsTheSettingWhereItCan) {
+  struct Case {
+    const char* value;
+    KernelKind widest;
+    KernelKind kind;
+    const char* problem;  // nullptr: none
+  };
+  const Case cases[] = {
+      {nullptr, KernelKind::Avx2, KernelKind::Avx2, nullptr},
+      {"", KernelKind::Avx512, KernelKind::Avx512, nullptr},
+      {"baseline", KernelKind::Avx512, KernelKind::Baseline, nullptr},
+      {"avx2", KernelKind::Avx512, KernelKind::Avx2, nullptr},
+      {"avx2", KernelKind::Avx2, KernelKind::Avx2, nullptr},
+      {"avx512", KernelKind::Avx512, KernelKind::Avx512, nullptr},
+      {"avx512", KernelKind::Avx2, KernelKind::Avx2,
+       "S3D_DRAW_KERNELS=avx512: not available on this processor; drawing with the avx2 kernels"},
+      {"avx2", KernelKind::Baseline, KernelKind::Baseline,
+       "S3D_DRAW_KERNELS=avx2: not available on this processor; drawing with the baseline kernels"},
+      {"AVX2", KernelKind::Avx512, KernelKind::Avx512,
+       "S3D_DRAW_KERNELS=AVX2: not a kind of drawing kernels (baseline, avx2, avx512); drawing with the avx512 "
+       "kernels"},
+      {"sse2", KernelKind::Baseline, KernelKind::Baseline,
+       "S3D_DRAW_KERNELS=sse2: not a kind of drawing kernels (baseline, avx2, avx512); drawing with the baseline "
+       "kernels"},
+  };
+  for (const Case& c : cases) {
+    const KernelSetting s = kernelSettingFor(c.value, c.widest);
+    SCOPED_TRACE(std::string(c.value ? c.value : "(unset)") + " on " + kernelKindName(c.widest));
+    EXPECT_EQ(s.kind, c.kind);
+    EXPECT_EQ(s.problem, c.problem ? c.problem : "");
+  }
+}
+
+// A kind the processor lacks is refused and leaves the kind in use alone.
+TEST(KernelSettingTest, RefusesAKindTheProcessorLacks) {
+  const KernelKind before = currentKernelKind();
+  for (KernelKind kind : kKernelKinds) {
+    ASSERT_TRUE(chooseDrawKernels(KernelKind::Baseline));
+    const bool has = kind <= widestKernelKind();
+    EXPECT_EQ(chooseDrawKernels(kind), has) << kernelKindName(kind);
+    EXPECT_EQ(currentKernelKind(), has ? kind : KernelKind::Baseline) << kernelKindName(kind);
+  }
+  chooseDrawKernels(before);
+}
 
 }  // namespace

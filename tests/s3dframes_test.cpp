@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app_support.h"
+#include "platform/core/kernel_choice.h"
 #include "platform/diagnostics.h"
 #include "platform/sprites.h"
 
@@ -145,6 +147,42 @@ TEST_F(S3dFramesTest, FlipReportOnTheScriptedClock) {
   std::string line;
   std::getline(err, line);
   EXPECT_EQ(line.rfind("flips 8 in 0.1 s at ", 0), 0u) << line;
+}
+
+std::string fileBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// S3D_DRAW_KERNELS forces a kind of drawing kernels: every kind this
+// processor has writes the very same frames; a name that is no kind is said
+// on standard error, and the frames still come with the default kind.
+TEST_F(S3dFramesTest, DrawKernelsSettingChangesNoPixel) {
+  writeDemo(83, 41);
+  writeRaster(3, 40, testsupport::patternPixel);
+  const std::string args = "TESTGFX/XXXDEMO.png --effect dynamic-vscan --calls 2 --shift-a 3 --seed 5 --out ";
+  ASSERT_EQ(runFrames(args + "default"), 0);
+  const std::string said = fileBytes("stderr.txt");
+  const char* frames[] = {"present.png", "frame-000.png", "frame-001.png", "frame-002.png", "frame-003.png"};
+  struct Unset {
+    ~Unset() { unsetenv("S3D_DRAW_KERNELS"); }
+  } unset;
+  for (KernelKind kind : kKernelKinds) {
+    if (!kernelKindAvailable(kind)) continue;
+    const std::string name = kernelKindName(kind);
+    SCOPED_TRACE(name);
+    setenv("S3D_DRAW_KERNELS", name.c_str(), 1);
+    ASSERT_EQ(runFrames(args + name), 0);
+    EXPECT_EQ(fileBytes("stderr.txt"), said);
+    for (const char* frame : frames)
+      EXPECT_EQ(fileBytes(path(name + "/" + frame)), fileBytes(path(std::string("default/") + frame))) << frame;
+  }
+  setenv("S3D_DRAW_KERNELS", "sse9", 1);
+  ASSERT_EQ(runFrames(args + "unknown"), 0);
+  const std::string line = std::string("S3D_DRAW_KERNELS=sse9: not a kind of drawing kernels (baseline, avx2, ") +
+                           "avx512); drawing with the " + kernelKindName(widestKernelKind()) + " kernels\n";
+  EXPECT_NE(fileBytes("stderr.txt").find(line), std::string::npos) << fileBytes("stderr.txt");
+  EXPECT_EQ(fileBytes(path("unknown/frame-003.png")), fileBytes(path("default/frame-003.png")));
 }
 
 }  // namespace

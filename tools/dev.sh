@@ -14,6 +14,8 @@
 #                       the last build and its tests used
 #   tools/dev.sh fresh-check  run `test` and `run` in a throwaway Debian 12
 #                       root made from nothing but Debian's packages
+#   tools/dev.sh arm64  install the ARM64 cross compiler and qemu, cross-build the
+#                       rasteriser's equivalence test and run it under qemu-aarch64
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -32,6 +34,7 @@ packages_run=(build-essential cmake ninja-build pkg-config
 packages_test=(libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool openbox x11-utils imagemagick python3 clang libclang-rt-14-dev)
 packages_fresh_check=(mmdebstrap debian-archive-keyring git)
+packages_arm64=(cmake ninja-build libgtest-dev g++-aarch64-linux-gnu qemu-user)
 
 # Programs started by this script or by other programs rather than by the
 # test scripts (those are found in the scripts themselves).
@@ -42,6 +45,7 @@ command_lists() {
     run) echo run ;;
     test|bench|fuzz|check-packages) echo run test ;;
     fresh-check) echo fresh_check ;;
+    arm64) echo arm64 ;;
     *) echo "tools/dev.sh: no package list for '$1'" >&2; return 2 ;;
   esac
 }
@@ -79,6 +83,7 @@ build_tree() {
 sanitize_build=${S3D_SANITIZE_BUILD_DIR:-$root/build-sanitize}
 bench_build=${S3D_BENCH_BUILD_DIR:-$root/build-release}
 fuzz_build=${S3D_FUZZ_BUILD_DIR:-$root/build-fuzz}
+arm64_build=${S3D_ARM64_BUILD_DIR:-$root/build-arm64}
 
 # The whole test suite again under AddressSanitizer (with leak checks) and
 # UndefinedBehaviorSanitizer, in its own tree without Qt and benchmarks. Any
@@ -255,8 +260,16 @@ case "${1:-}" in
     install_missing fresh-check
     fresh_check
     ;;
+  arm64)
+    install_missing arm64
+    cmake -S "$root/tools/arm64" -B "$arm64_build" -G Ninja -DCMAKE_SYSTEM_NAME=Linux \
+      -DCMAKE_SYSTEM_PROCESSOR=aarch64 -DCMAKE_C_COMPILER=aarch64-linux-gnu-gcc \
+      -DCMAKE_CXX_COMPILER=aarch64-linux-gnu-g++ >/dev/null
+    cmake --build "$arm64_build" -j "$jobs"
+    qemu-aarch64 "$arm64_build/rasteriser_equivalence_test"
+    ;;
   *)
-    echo "usage: tools/dev.sh run|test|bench|fuzz [SECONDS]|deps [COMMAND]|packages [COMMAND]|check-packages|fresh-check" >&2
+    echo "usage: tools/dev.sh run|test|bench|fuzz [SECONDS]|deps [COMMAND]|packages [COMMAND]|check-packages|fresh-check|arm64" >&2
     exit 2
     ;;
 esac

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include "platform/core/core_state.h"
+#include "platform/core/pixel_buffers.h"
 
 // Under AddressSanitizer every buffer is ordinary memory, so reads and
 // writes past a buffer are caught there too.

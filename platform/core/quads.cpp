@@ -1,11 +1,11 @@
 // Quads and scenes: textured rectangles made from texture-capable sprites,
 // drawn into the back buffer between beginQuads and endQuads. The "device"
 // is the software rasteriser: drawQuad only notes the draw, and the scene's
-// draws are rasterised together (draw_batch.cpp) when the scene ends or
+// draws are rasterised together (row_drawing.cpp) when the scene ends or
 // anything else needs the back buffer first. It has no depth test, no
 // smooth filtering and no vertex colours other than white with an alpha.
 #include <new>
-#include "platform/core/core_state.h"
+#include "platform/core/rasteriser.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
 #include "platform/screen.h"

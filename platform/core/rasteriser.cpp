@@ -11,7 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include "platform/core/blend.h"
-#include "platform/core/core_state.h"
+#include "platform/core/rasteriser.h"
 
 using namespace blend;
 

@@ -10,7 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
-#include "platform/core/core_state.h"
+#include "platform/core/rasteriser.h"
 #include "platform/core/image.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"

@@ -1,0 +1,31 @@
+// Which row kernels the batched rasteriser uses: the widest kind the
+// processor has, unless S3D_DRAW_KERNELS names another (for benchmarks and
+// bug reports). Each kind gives exactly the same pixels.
+#pragma once
+#include <string>
+
+// In order of width: a processor with one kind has every kind before it.
+enum class KernelKind { Baseline, Avx2, Avx512 };
+constexpr KernelKind kKernelKinds[] = {KernelKind::Baseline, KernelKind::Avx2, KernelKind::Avx512};
+
+// "baseline", "avx2", "avx512": the names S3D_DRAW_KERNELS takes.
+const char* kernelKindName(KernelKind kind);
+// The widest kind this processor (and this build) has: the default.
+KernelKind widestKernelKind();
+bool kernelKindAvailable(KernelKind kind);
+
+// What a value of S3D_DRAW_KERNELS (nullptr: not set) comes to on a
+// processor whose widest kind is `widest`: the kind to use and, when the
+// value cannot be followed, a line saying so.
+struct KernelSetting {
+  KernelKind kind = KernelKind::Baseline;
+  std::string problem;
+};
+KernelSetting kernelSettingFor(const char* value, KernelKind widest);
+
+// The kind in use. The first use reads S3D_DRAW_KERNELS and says on
+// standard error when it cannot be followed.
+KernelKind currentKernelKind();
+// Uses that kind from now on (tests and benchmarks); false, changing
+// nothing, when the processor lacks it.
+bool chooseDrawKernels(KernelKind kind);

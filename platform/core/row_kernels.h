@@ -1,0 +1,40 @@
+// The row kernels: the few loops that write most pixels of a batch. One
+// source (row_kernels_vector.inc) is compiled once per instruction-set kind
+// (row_kernels_baseline.cpp, row_kernels_avx2.cpp, row_kernels_avx512.cpp),
+// each with its own compile flags and namespace; kernel_choice.cpp picks the
+// table of the widest kind the processor has, or the one asked for.
+//
+// Files built for a wider instruction set than the process may run on must
+// leave no code behind that other files could link to: they define only
+// their table and functions of their own namespace, and use nothing of the
+// headers they include but types.
+#pragma once
+#include <cstddef>
+
+#include "platform/core/draw_batch.h"
+
+struct RowKernels {
+  // The whole row set to one pixel.
+  void (*fillRow)(Pixel* dstRow, int width, Pixel colour);
+  // A row cut into its even and its odd columns.
+  void (*splitColumns)(const Pixel* row, int width, Pixel* even, Pixel* odd);
+  // A copying run over one row: blocks [first, end) of it.
+  void (*runRow)(const Run& run, const RunRow& rr, const RunBlock* first, const RunBlock* end, Pixel* dstRow);
+  // A pair of copying runs over one row (see Group::pair); the second run
+  // reads a snapshot or one texel; with fromClear the row still waits for
+  // its clear, which every block puts under its pixels.
+  void (*pairRow)(const Run& first, const RunRow& a, const Run& second, const RunRow& s, const RunBlock* blocks,
+                  const PairBlock* from, const PairBlock* end, int width, Pixel clearColour, bool fromClear,
+                  Pixel* dstRow);
+  // A copying wide draw over one row; dstRow points at its column x0.
+  void (*wideCopyRow)(const WideOp& op, const Pixel* srcRow, const int* columns, Pixel* keep, Pixel* dstRow);
+};
+
+extern const RowKernels kBaselineRowKernels;
+#if defined(S3D_X86_KERNELS)
+extern const RowKernels kAvx2RowKernels;
+extern const RowKernels kAvx512RowKernels;
+#endif
+
+// The table in use (kernel_choice.cpp).
+const RowKernels& rowKernels();

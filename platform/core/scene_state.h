@@ -1,0 +1,68 @@
+// The screen as the drawing core keeps it: its buffers, the scene being
+// drawn and the draws waiting in it for the batched rasteriser. Not part of
+// the seam; nothing outside platform/core includes it.
+#pragma once
+#include <cstdint>
+#include <vector>
+#include "platform/core/pixel_buffers.h"
+#include "platform/core/sprite_objects.h"
+#include "platform/types.h"
+
+// A drawQuad waiting in the scene for the batched rasteriser, with
+// everything that decides its pixels taken at the call. The sprite stays
+// alive until then: freeing a sprite rasterises the waiting draws first.
+struct PendingDraw {
+  SpriteObject* sprite = nullptr;
+  int width = 0, height = 0;  // the quad's zoom at the call
+  int x = 0, y = 0;
+  int alpha = 255;            // clamped to 0..255
+  int srcBlend = 5, dstBlend = 6;
+  Pixel key = 0;              // the sprite's colour key at the call, as a pixel
+};
+
+struct ScreenState {
+  bool open = false;
+  int width = 0;
+  int height = 0;
+  PixelBuffer back;
+
+  // The effects buffer is kept between uses while its size stays. While
+  // fxSolid it holds fxColour everywhere, whatever its memory holds: a clear
+  // of it is only noted, and written out only when something reads it.
+  PixelBuffer fx;
+  int fxWidth = 0;
+  int fxHeight = 0;
+  bool fxIsTarget = false;
+  bool fxSolid = false;
+  Pixel fxColour = 0;
+
+  // The "device" exists from the first beginQuads of a screen on.
+  bool deviceReady = false;
+  bool sceneOpen = false;
+  int srcBlend = 5;
+  int dstBlend = 6;
+
+  // Quads drawn into the back buffer but not yet rasterised, and a clear
+  // of the back buffer that comes before them, not yet done either.
+  std::vector<PendingDraw> pending;
+  bool clearPending = false;
+  Pixel clearColour = 0;
+};
+
+ScreenState& screenState();
+
+// The current 2D drawing target (back buffer or effects buffer), its
+// waiting clear and draws done; nullptr with no screen.
+Pixel* drawingTarget(int* width, int* height);
+
+// Largest side of a screen buffer.
+constexpr int kMaxScreenSide = 16384;
+
+// The waiting clear and draws of the scene: rasterised into the back buffer
+// now, or dropped when whatever comes next covers the whole back buffer.
+void flushDraws();
+void dropDraws();
+// Every change to the back buffer or the effects buffer is counted, so a
+// snapshot knows when it still matches its target.
+void markTargetsChanged();
+std::uint64_t targetGeneration();
