@@ -52,6 +52,16 @@ std::string firstLineWith(const std::string& file, const std::string& key) {
   return "unknown";
 }
 
+// The kinds this processor has, as text, and the one forced for this run.
+std::string kernelKinds() {
+  std::string kinds;
+  for (KernelKind kind : kKernelKinds)
+    if (kernelKindAvailable(kind)) kinds += (kinds.empty() ? "" : ", ") + std::string(kernelKindName(kind));
+  if (const char* forced = std::getenv("S3D_DRAW_KERNELS"))
+    kinds += std::string(" (S3D_DRAW_KERNELS=") + forced + " for the other figures)";
+  return kinds;
+}
+
 std::string machine() {
   std::ostringstream s;
   utsname u{};
@@ -78,16 +88,6 @@ std::string machine() {
     << "- Build: with assertions (not a Release build; figures are pessimistic)\n";
 #endif
   return s.str();
-}
-
-// The kinds this processor has, as text, and the one forced for this run.
-std::string kernelKinds() {
-  std::string kinds;
-  for (KernelKind kind : kKernelKinds)
-    if (kernelKindAvailable(kind)) kinds += (kinds.empty() ? "" : ", ") + std::string(kernelKindName(kind));
-  if (const char* forced = std::getenv("S3D_DRAW_KERNELS"))
-    kinds += std::string(" (S3D_DRAW_KERNELS=") + forced + " for the other figures)";
-  return kinds;
 }
 
 struct Row {
