@@ -80,9 +80,15 @@ void drawGroupRow(const Batch& b, const RowKernels& k, const Group& g, int r, Pi
   if (g.pair) {
     const Run& first = b.runs[g.runFirst];
     const Run& second = b.runs[g.runFirst + 1];
-    const RunRow a = runRow(b, first, r), s = runRow(b, second, r);
+    const RunRow a = runRow(b, first, r);
+    RunRow s = runRow(b, second, r);
     const RunBlock* blocks = b.blocks.data();
     const PairBlock* pairs = b.pairBlocks.data();
+    if (a.on && !s.on && !s.even && clear && g.pairCoversRow) {
+      // The texel run leaves this row alone: drawn as its key, it does.
+      s.texel = second.key.key;
+      s.on = true;
+    }
     if (a.on && s.on && clear && g.pairCoversRow) {
       clear = false;
       return k.pairRow(first, a, second, s, blocks, pairs + g.pairFirst, pairs + g.pairEnd, b.width, b.clearColour,

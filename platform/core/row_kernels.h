@@ -21,8 +21,9 @@ struct RowKernels {
   // A copying run over one row: blocks [first, end) of it.
   void (*runRow)(const Run& run, const RunRow& rr, const RunBlock* first, const RunBlock* end, Pixel* dstRow);
   // A pair of copying runs over one row (see Group::pair); the second run
-  // reads a snapshot or one texel; with fromClear the row still waits for
-  // its clear, which every block puts under its pixels.
+  // reads a snapshot or one texel (the key where it leaves the row alone);
+  // with fromClear the row still waits for its clear, which every block
+  // puts under its pixels.
   void (*pairRow)(const Run& first, const RunRow& a, const Run& second, const RunRow& s, const RunBlock* blocks,
                   const PairBlock* from, const PairBlock* end, int width, Pixel clearColour, bool fromClear,
                   Pixel* dstRow);
