@@ -15,7 +15,7 @@
 #include <cstdlib>
 
 #include "platform/desktop.h"
-#include "platform/qt/requester.h"
+#include "platform/qt/requesters.h"
 #include "tests/qt/qt_support.h"
 
 namespace {

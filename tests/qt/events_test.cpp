@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "platform/qt/keys.h"
+#include "platform/qt/input.h"
 #include "tests/qt/qt_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // read-only check box to hide; a typed name of a missing file is accepted,
 // but not one in a missing folder. The current directory is the same after
 // the dialog as before it.
-#include "platform/qt/requester.h"
+#include "platform/qt/requesters.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 // sequence cannot tell the keypad's + from the main keyboard's on every
 // window system, and so that keys reach us wherever the focus is inside the
 // window. Only the keys in the table below can be shortcuts.
-#include "platform/qt/keys.h"
+#include "platform/qt/input.h"
 
 #include <QApplication>
 #include <QKeyEvent>
