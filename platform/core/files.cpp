@@ -1,29 +1,22 @@
-// Files: the current directory, line-wise reading and writing through our own
-// small buffered file on top of POSIX descriptors, and whole-file
-// replacement. Cannot do: share modes (POSIX has no "deny write" on open),
-// so other processes may write a file while it is open here. A save killed
-// midway leaves its temporary file until the next save in that folder; a
-// process is judged gone by its id, so one in another PID namespace sharing
-// the folder could lose its temporary file (its save then fails whole).
-#include <cerrno>
+// Files: the handle table, our own small buffered file with one position for
+// reads and writes, the line rules of readLine and writeLine, and
+// closeAllFiles. Portable: the system calls underneath are in
+// files_posix.cpp (system_files.h), which also holds currentDirectory and
+// the whole-file replacement.
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/core/handles.h"
+#include "platform/core/system_files.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+
+using namespace systemfiles;
 
 namespace {
 
@@ -32,13 +25,13 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 // One open file. A single position serves reads and writes; at most one of
 // the two buffers holds data at a time.
 struct OpenFile {
-  int fd = -1;
+  NativeFile native = kNoFile;
   bool writable = false;
-  off_t pos = 0;                // logical position of the next read or write
+  std::int64_t pos = 0;         // logical position of the next read or write
   std::vector<char> readBuf;    // bytes from readStart on, as read
-  off_t readStart = 0;
+  std::int64_t readStart = 0;
   std::vector<char> writeBuf;   // bytes still to be written at writeStart
-  off_t writeStart = 0;
+  std::int64_t writeStart = 0;
 };
 
 HandleTable<OpenFile>& files() {
@@ -46,40 +39,22 @@ HandleTable<OpenFile>& files() {
   return table;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size, off_t at) {
-  while (size > 0) {
-    const ssize_t n = pwrite(fd, data, size, at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    at += n;
-  }
-  return true;
-}
-
 // Write errors are not reported to the caller; the bytes are dropped.
 void flushWrites(OpenFile& f) {
-  if (!f.writeBuf.empty()) writeAll(f.fd, f.writeBuf.data(), f.writeBuf.size(), f.writeStart);
+  if (!f.writeBuf.empty()) writeAllAt(f.native, f.writeBuf.data(), f.writeBuf.size(), f.writeStart);
   f.writeBuf.clear();
 }
 
 // Next byte at the position, without moving it; false at the end of the file.
 bool peekByte(OpenFile& f, char* out) {
   flushWrites(f);
-  const off_t inBuf = f.pos - f.readStart;
-  if (inBuf >= 0 && static_cast<std::size_t>(inBuf) < f.readBuf.size()) {
+  const std::int64_t inBuf = f.pos - f.readStart;
+  if (inBuf >= 0 && static_cast<std::uint64_t>(inBuf) < f.readBuf.size()) {
     *out = f.readBuf[static_cast<std::size_t>(inBuf)];
     return true;
   }
   f.readBuf.resize(kBufferSize);
-  ssize_t n;
-  do {
-    n = pread(f.fd, f.readBuf.data(), kBufferSize, f.pos);
-  } while (n < 0 && errno == EINTR);
+  const std::int64_t n = readAt(f.native, f.readBuf.data(), kBufferSize, f.pos);
   f.readStart = f.pos;
   f.readBuf.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   if (f.readBuf.empty()) return false;
@@ -87,62 +62,31 @@ bool peekByte(OpenFile& f, char* out) {
   return true;
 }
 
-// Opens a regular file only: a folder, a device or a pipe gives -1. The
-// non-blocking flag keeps a pipe from hanging the open.
-int openRegular(const std::string& name, int flags) {
-  if (name.empty() || name.find('\0') != std::string::npos) return -1;
-  int fd;
-  do {
-    fd = open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  const int fl = fcntl(fd, F_GETFL);
-  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  return fd;
-}
-
-FileHandle addFile(int fd, bool writable) {
+FileHandle addFile(NativeFile native, bool writable) {
   auto f = std::make_unique<OpenFile>();
-  f->fd = fd;
+  f->native = native;
   f->writable = writable;
   const FileHandle h = files().add(std::move(f));
-  if (h == 0) close(fd);
+  if (h == 0) closeNative(native);
   return h;
 }
 
 void finish(OpenFile& f) {
   flushWrites(f);
-  close(f.fd);
-  f.fd = -1;
+  closeNative(f.native);
+  f.native = kNoFile;
 }
 
 }  // namespace
 
-std::string currentDirectory() {
-  std::vector<char> buf(256);
-  while (getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE || buf.size() >= (std::size_t{1} << 20)) return std::string();
-    buf.resize(buf.size() * 2);
-  }
-  std::string dir(buf.data());
-  if (dir.empty()) return dir;
-  if (dir.back() != kPathSeparator) dir += kPathSeparator;
-  return dir;
-}
-
 FileHandle openFileForReading(const std::string& name) {
-  const int fd = openRegular(name, O_RDONLY);
-  return fd < 0 ? 0 : addFile(fd, false);
+  const NativeFile native = openRegular(name, Access::Read);
+  return native == kNoFile ? 0 : addFile(native, false);
 }
 
 FileHandle openOrCreateFile(const std::string& name) {
-  const int fd = openRegular(name, O_RDWR | O_CREAT);
-  return fd < 0 ? 0 : addFile(fd, true);
+  const NativeFile native = openRegular(name, Access::ReadWriteCreate);
+  return native == kNoFile ? 0 : addFile(native, true);
 }
 
 int writeLine(FileHandle file, const std::string& text) {
@@ -154,7 +98,7 @@ int writeLine(FileHandle file, const std::string& text) {
   f->writeBuf.push_back('\r');
   f->writeBuf.push_back('\n');
   const std::size_t count = text.size() + 2;
-  f->pos += static_cast<off_t>(count);
+  f->pos += static_cast<std::int64_t>(count);
   if (f->writeBuf.size() >= kBufferSize) flushWrites(*f);
   return count > INT_MAX ? INT_MAX : static_cast<int>(count);
 }
@@ -210,150 +154,3 @@ void closeAllFiles() {
 }
 
 int liveFileCount() { return files().live(); }
-
-namespace {
-
-// The folder holding the name, for the temporary file and the folder sync.
-std::string folderOf(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return name.substr(0, slash);
-}
-
-bool closeChecked(int fd) {
-  // On Linux the descriptor is gone even when close reports EINTR.
-  return close(fd) == 0 || errno == EINTR;
-}
-
-// Digits only, at least one; false for anything else or a value past `max`.
-bool parseDecimal(const char* text, std::size_t length, unsigned long max, unsigned long* value) {
-  if (length == 0) return false;
-  unsigned long v = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    v = v * 10 + static_cast<unsigned long>(text[i] - '0');
-    if (v > max) return false;
-  }
-  *value = v;
-  return true;
-}
-
-// A save killed between making its temporary file and the rename leaves the
-// file behind, and nothing else would ever remove it. Those of processes
-// that are gone are removed here; a live process's file, and any name not
-// of the form NAME.tmp-PID-COUNT, is left alone.
-void removeStaleTemps(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  const std::string prefix = (slash == std::string::npos ? name : name.substr(slash + 1)) + ".tmp-";
-  DIR* dir = opendir(folderOf(name).c_str());
-  if (!dir) return;
-  while (const dirent* entry = readdir(dir)) {
-    const char* n = entry->d_name;
-    if (std::strncmp(n, prefix.c_str(), prefix.size()) != 0) continue;
-    const char* pidText = n + prefix.size();
-    const char* dash = std::strchr(pidText, '-');
-    unsigned long pid = 0, count = 0;
-    if (!dash || !parseDecimal(pidText, static_cast<std::size_t>(dash - pidText), INT_MAX, &pid) ||
-        !parseDecimal(dash + 1, std::strlen(dash + 1), UINT_MAX, &count))
-      continue;
-    if (pid == 0 || static_cast<pid_t>(pid) == getpid()) continue;
-    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    unlinkat(dirfd(dir), n, 0);
-  }
-  closedir(dir);
-}
-
-}  // namespace
-
-namespace {
-
-// The file a name stands for: symbolic links followed to their end, so a
-// save goes to the target and the link stays. A name that is not a link
-// (or that does not exist) is its own answer; a loop of links gives "".
-std::string followLinks(std::string name) {
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
-    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-    const ssize_t n = readlink(name.c_str(), target.data(), target.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::string();
-    const std::string to(target.data(), static_cast<std::size_t>(n));
-    name = to[0] == '/' ? to : folderOf(name) + "/" + to;
-  }
-  return std::string();
-}
-
-// Writes the bytes over an existing file in place: from offset 0, then cut
-// to their length and flushed to disk. Not atomic: a crash midway can leave
-// a torn file, so it serves only where no file can be made beside it.
-bool rewriteInPlace(const std::string& name, const std::string& bytes) {
-  const int fd = openRegular(name, O_WRONLY);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes.data(), bytes.size(), 0);
-  ok = ok && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
-  ok = ok && fsync(fd) == 0;
-  return closeChecked(fd) && ok;
-}
-
-}  // namespace
-
-bool replaceFileWhole(const std::string& given, const std::string& bytes) {
-  if (given.empty() || given.find('\0') != std::string::npos) return false;
-  const std::string name = followLinks(given);
-  if (name.empty()) return false;
-
-  struct stat old;
-  const bool exists = stat(name.c_str(), &old) == 0;
-  if (exists) {
-    // Refuse up front what the user could not write in place either.
-    if (access(name.c_str(), W_OK) != 0) return false;
-    const int probe = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (probe < 0) return false;
-    close(probe);
-    if (!S_ISREG(old.st_mode)) return false;
-  }
-
-  static unsigned counter = 0;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = name + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0 && errno != EEXIST) {
-      // No file can be made beside it (a folder without write access):
-      // the existing file, which may be written, is written in place.
-      const bool folderRefuses = errno == EACCES || errno == EPERM || errno == EROFS;
-      return exists && folderRefuses && rewriteInPlace(name, bytes);
-    }
-  }
-  if (fd < 0) return false;
-
-  // The new file keeps the permission bits of the one it replaces, and its
-  // owner and group as far as this process may give them away.
-  bool ok = true;
-  if (exists) {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-      // Not ours to give: the new file stays the saver's.
-    }
-    // After the owner, as a change of owner clears set-id bits.
-    ok = fchmod(fd, old.st_mode & 07777) == 0;
-  }
-  ok = ok && writeAll(fd, bytes.data(), bytes.size(), 0);
-  ok = ok && fsync(fd) == 0;
-  ok = closeChecked(fd) && ok;
-  ok = ok && rename(temp.c_str(), name.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  // The rename is done, so the answer is yes; syncing the folder only makes
-  // it survive a power cut, and some file systems refuse it.
-  const int dir = open(folderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  removeStaleTemps(name);
-  return true;
-}

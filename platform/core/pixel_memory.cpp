@@ -1,58 +1,20 @@
 // Memory for the large pixel buffers (the back buffer, the effects buffer,
-// snapshots): zeroed and starting on a cache line. On Linux it is taken
-// straight from the system in 2 MiB-aligned blocks marked for huge pages, so
-// a 1280 x 1024 buffer costs three page faults instead of 1280, and black
-// pages are never written until drawn on. Elsewhere, for small buffers and
-// under AddressSanitizer it is ordinary aligned memory cleared by hand. It
-// cannot make the system give huge pages; without them the buffers work the
-// same, only slower to touch the first time.
-#include <cstdint>
+// snapshots): zeroed and starting on a cache line. The system may hand out
+// large buffers itself (pixel_memory_posix.cpp: huge pages, zero already);
+// otherwise, for small buffers and under AddressSanitizer it is ordinary
+// aligned memory cleared by hand.
 #include <cstring>
 #include <new>
 #include "platform/core/pixel_buffers.h"
-
-// Under AddressSanitizer every buffer is ordinary memory, so reads and
-// writes past a buffer are caught there too.
-#include "platform/core/sanitizers.h"
-
-#if defined(__linux__) && !defined(S3D_UNDER_ASAN)
-#include <sys/mman.h>
-#define S3D_MAPPED_PIXELS 1
-#else
-#define S3D_MAPPED_PIXELS 0
-#endif
+#include "platform/core/system_memory.h"
 
 namespace {
-
 constexpr std::size_t kLine = 64;
-#if S3D_MAPPED_PIXELS
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// Below this a buffer is not worth a mapping of its own.
-constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
-
-std::size_t mappedLength(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
-#endif
-
 }  // namespace
 
 void* allocateZeroedPixels(std::size_t bytes) {
   if (bytes == 0) bytes = 1;
-#if S3D_MAPPED_PIXELS
-  if (bytes >= kMappedFrom) {
-    const std::size_t length = mappedLength(bytes);
-    if (length < bytes) throw std::bad_alloc();
-    // Map one huge page more than needed and cut it back to an aligned block.
-    void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-    if (aligned > start) munmap(raw, aligned - start);
-    const std::uintptr_t end = start + length + kHugePage;
-    if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
-    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);  // fresh anonymous pages read as zero
-  }
-#endif
+  if (void* p = allocateSystemPixels(bytes)) return p;
   void* p = ::operator new(bytes, std::align_val_t{kLine});
   std::memset(p, 0, bytes);
   return p;
@@ -61,11 +23,6 @@ void* allocateZeroedPixels(std::size_t bytes) {
 void freeZeroedPixels(void* p, std::size_t bytes) {
   if (!p) return;
   if (bytes == 0) bytes = 1;
-#if S3D_MAPPED_PIXELS
-  if (bytes >= kMappedFrom) {
-    munmap(p, mappedLength(bytes));
-    return;
-  }
-#endif
+  if (freeSystemPixels(p, bytes)) return;
   ::operator delete(p, std::align_val_t{kLine});
 }

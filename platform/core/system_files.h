@@ -1,0 +1,30 @@
+// What the portable file layer (files.cpp) needs from the operating system,
+// realised once per system: files_posix.cpp, files_win32.cpp. Not part of
+// the seam. The seam operations that are mostly system calls
+// (currentDirectory, replaceFileWhole) live whole in those files.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace systemfiles {
+
+// The system's own file: a descriptor or a handle, widened; kNoFile for none.
+using NativeFile = std::intptr_t;
+constexpr NativeFile kNoFile = -1;
+
+enum class Access {
+  Read,             // read only; the file must exist
+  ReadWriteCreate,  // read and write, made empty when missing, never truncated
+};
+
+// Opens a regular file only: a folder, a device or a pipe gives kNoFile, and
+// opening one never hangs. The file is not inherited by child processes.
+NativeFile openRegular(const std::string& name, Access access);
+// Up to `size` bytes at `offset`: the count read, 0 at the end, -1 on error.
+std::int64_t readAt(NativeFile file, char* buffer, std::size_t size, std::int64_t offset);
+// All the bytes at `offset`; false when any could not be written.
+bool writeAllAt(NativeFile file, const char* data, std::size_t size, std::int64_t offset);
+void closeNative(NativeFile file);
+
+}  // namespace systemfiles
