@@ -1,9 +1,12 @@
-// Scripted window system: mouse and keyboard devices. There is no pointer to
-// sample or confine; the calls are only recorded, and initMouse fails only
-// when a test injects the fault.
+// Scripted window system: the keyboard and the mouse. There is no pointer to
+// sample or confine and no key to press; shortcuts are recorded on their
+// window (a test queues the menu event a key would give), the other calls
+// are only recorded, and initMouse fails only when a test injects the fault.
 #include "platform/faults.h"
 #include "platform/headless/state.h"
 #include "platform/windowing.h"
+
+using namespace s3d;
 
 using namespace headless;
 
@@ -17,3 +20,11 @@ int examineMouse() {
 void releaseMouse() { logCall("releaseMouse"); }
 
 void releaseKeyboard() { logCall("releaseKeyboard"); }
+
+int addKeyboardShortcut(WindowId window, int virtualKey, int menuId) {
+  logCall("addKeyboardShortcut");
+  WindowRecord* r = liveRecord(window);
+  if (!r) return 0;
+  r->state.shortcuts.push_back(Shortcut{virtualKey, menuId});
+  return 1;
+}

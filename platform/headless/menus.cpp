@@ -1,9 +1,11 @@
-// Scripted window system: menu bars, drop-down menus and keyboard shortcuts,
-// recorded on the window they belong to. Nothing can be chosen by a user
-// here; a test queues the menu event it wants instead (queueMenu).
+// Scripted window system: menu bars and drop-down menus, recorded on the
+// window they belong to. Nothing can be chosen by a user here; a test
+// queues the menu event it wants instead (queueMenu).
 #include "platform/faults.h"
 #include "platform/headless/state.h"
 #include "platform/windowing.h"
+
+using namespace s3d;
 
 using namespace headless;
 
@@ -12,7 +14,7 @@ int createMenu(NativeWindow window) {
   // A failed call leaves no menu bar to fill, not even an older one.
   s.menuOpen = false;
   if (faultFires(Fault::CreateMenu)) return 0;
-  const Window handle = windowFromNative(window);
+  const WindowId handle = windowFromNative(window);
   if (handle == 0) return 0;
   const LiveWindow* live = windowTable().get(handle);
   WindowRecord& r = s.windows[live->record];
@@ -40,13 +42,5 @@ int menuItem(int menuId, const std::string& text) {
   auto& menus = s.windows[s.menuRecord].state.menus;
   if (menus.empty()) return 0;  // an item needs a drop-down menu to go in
   menus.back().items.emplace_back(menuId, text);
-  return 1;
-}
-
-int addKeyboardShortcut(Window window, int virtualKey, int menuId) {
-  logCall("addKeyboardShortcut");
-  WindowRecord* r = liveRecord(window);
-  if (!r) return 0;
-  r->state.shortcuts.push_back(Shortcut{virtualKey, menuId});
   return 1;
 }

@@ -12,6 +12,8 @@
 #include "platform/qt/qt_windows.h"
 #include "platform/windowing.h"
 
+using namespace s3d;
+
 namespace {
 std::deque<std::pair<int, int>>& queue() {
   static std::deque<std::pair<int, int>> events;  // (code, menu id)
@@ -33,7 +35,7 @@ int pollWindowEvent() {
   if (queue().empty()) return 0;
   const auto [code, menuId] = queue().front();
   queue().pop_front();
-  if (code == kMenuEvent) lastMenuId = menuId;
+  if (code == MenuEvent) lastMenuId = menuId;
   return code;
 }
 

@@ -1,4 +1,6 @@
-// Qt window system: keyboard shortcuts. A shortcut is a virtual key and a
+// Qt window system: the keyboard and the mouse.
+//
+// Keyboard shortcuts. A shortcut is a virtual key and a
 // menu id; a press of that key without Shift, Ctrl or Alt while the window is
 // active queues MenuEvent, once per press and once per automatic repeat.
 // Keys are caught by a filter on the application object, because a key
@@ -11,8 +13,11 @@
 #include <QKeyEvent>
 #include <QObject>
 
+#include "platform/faults.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/windowing.h"
+
+using namespace s3d;
 
 namespace {
 
@@ -43,7 +48,7 @@ class KeyFilter : public QObject {
     if (!w) return false;
     for (const auto& [vk, menuId] : w->shortcuts) {
       if (vk != virtualKey) continue;
-      qtQueueEvent(kMenuEvent, menuId);
+      qtQueueEvent(MenuEvent, menuId);
       return true;  // consumed, so the widgets inside never see it twice
     }
     return false;
@@ -51,6 +56,11 @@ class KeyFilter : public QObject {
 };
 
 KeyFilter* filter = nullptr;
+
+// The program samples the mouse once, before any screen exists, and never
+// reads it, so nothing is ever grabbed: the pointer is never hidden or
+// confined.
+bool mousePrepared = false;
 
 }  // namespace
 
@@ -83,7 +93,7 @@ void qtRemoveKeyFilter() {
   filter = nullptr;
 }
 
-int addKeyboardShortcut(Window window, int virtualKey, int menuId) {
+int addKeyboardShortcut(WindowId window, int virtualKey, int menuId) {
   QtWindow* w = qtWindow(window);
   if (!w) return 0;
   bool known = false;
@@ -97,3 +107,14 @@ int addKeyboardShortcut(Window window, int virtualKey, int menuId) {
 }
 
 void releaseKeyboard() { qtRemoveKeyFilter(); }
+
+int initMouse() {
+  if (faultFires(Fault::InitMouse)) return 0;
+  mousePrepared = true;
+  return 1;
+}
+
+// Nothing to sample: no value of the mouse is ever asked for.
+int examineMouse() { return mousePrepared ? 1 : 0; }
+
+void releaseMouse() { mousePrepared = false; }

@@ -12,14 +12,16 @@
 #include "platform/qt/qt_windows.h"
 #include "platform/windowing.h"
 
+using namespace s3d;
+
 namespace {
 // What menuTitle and menuItem fill; nothing after a failed createMenu.
-Window menuWindow = 0;
+WindowId menuWindow = 0;
 QPointer<QMenuBar> currentBar;
 QPointer<QMenu> currentMenu;
 }  // namespace
 
-void qtForgetMenus(Window window) {
+void qtForgetMenus(WindowId window) {
   if (window != menuWindow) return;
   menuWindow = 0;
   currentBar = nullptr;
@@ -49,6 +51,6 @@ int menuTitle(const std::string& title) {
 int menuItem(int menuId, const std::string& text) {
   if (!currentMenu) return 0;
   QAction* action = currentMenu->addAction(QString::fromLocal8Bit(text));
-  QObject::connect(action, &QAction::triggered, [menuId] { qtQueueEvent(kMenuEvent, menuId); });
+  QObject::connect(action, &QAction::triggered, [menuId] { qtQueueEvent(MenuEvent, menuId); });
   return 1;
 }

@@ -6,6 +6,9 @@
 #include <vector>
 #include "platform/types.h"
 
+using namespace s3d;
+
+class GlSurface;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
@@ -14,16 +17,17 @@ class QWidget;
 // One open window: the frame (title bar, menu bar, screen area) and the
 // keyboard shortcuts that apply while it is the active window.
 struct QtWindow {
-  Window handle = 0;
+  WindowId handle = 0;
   QPointer<QMainWindow> frame;
   QPointer<QWidget> screenArea;  // the client area below the menu bar
+  QPointer<GlSurface> glSurface;  // its OpenGL surface; none on the raster path
   QPointer<QMenuBar> menuBar;
   std::vector<std::pair<int, int>> shortcuts;  // (virtual key, menu id)
   ~QtWindow();
 };
 
 // nullptr for 0, an unknown or a closed handle.
-QtWindow* qtWindow(Window window);
+QtWindow* qtWindow(WindowId window);
 // The live window behind a token from windowHandle(), nullptr when none.
 QtWindow* qtWindowFromNative(NativeWindow native);
 // The live window that is active (its frame or a surface inside it has the
@@ -42,15 +46,16 @@ int qtToPhysical(const QWidget* widget, int logical);
 // size in device-independent units is all there is.
 bool qtSetNativeInsideSize(QWidget& frame, int width, int height);
 
-// Queues an event for pollWindowEvent (menu id only for kMenuEvent).
+// Queues an event for pollWindowEvent (menu id only for MenuEvent).
 void qtQueueEvent(int code, int menuId);
 void qtClearEvents();
 
 // The screen area's widget (a raster view or a container of an OpenGL
-// surface); created with the window, black until the screen is attached.
-QWidget* qtMakeScreenArea(Window owner, QWidget* parent);
+// surface, which it records as the window's glSurface); created with the
+// window, black until the screen is attached.
+QWidget* qtMakeScreenArea(QtWindow& window, QWidget* parent);
 // Forgets the window's screen, if it shows one (the window is going away).
-void qtForgetScreen(Window window);
+void qtForgetScreen(WindowId window);
 // True when screen areas present through OpenGL (decided once per process).
 bool qtUsesOpenGl();
 
@@ -58,4 +63,4 @@ bool qtUsesOpenGl();
 void qtInstallKeyFilter();
 void qtRemoveKeyFilter();
 // Menus being filled belong to this window; cleared when it closes.
-void qtForgetMenus(Window window);
+void qtForgetMenus(WindowId window);

@@ -1,5 +1,6 @@
-// Qt window system: the file requester, a modal Qt file dialog, opened at a
-// size where its columns can be read. It has no
+// Qt window system: the two requesters, the message box (at the end) and
+// the file requester. The file requester is a modal Qt file dialog, opened
+// at a size where its columns can be read. It has no
 // read-only check box to hide; a typed name of a missing file is accepted,
 // but not one in a missing folder. The current directory is the same after
 // the dialog as before it.
@@ -21,6 +22,8 @@
 
 #include <algorithm>
 #include <string_view>
+
+using namespace s3d;
 
 namespace {
 
@@ -171,4 +174,18 @@ std::string openFileRequester(const std::string& title, const std::string& defau
   }
   QDir::setCurrent(before);
   return chosen;
+}
+
+// The message box, modal for the whole program, with the title, the text (a
+// line feed starts a new line; never read as markup) and one OK button,
+// owned by the program's window when one is open. The flags choose nothing:
+// OK is the only box there is.
+int messageBox(const std::string& title, const std::string& text, int) {
+  if (!QApplication::instance()) return 0;
+  QMessageBox box(QMessageBox::NoIcon, QString::fromLocal8Bit(title), QString::fromLocal8Bit(text),
+                  QMessageBox::Ok, qtOwnerWidget());
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  return 1;
 }

@@ -19,6 +19,8 @@
 #include "platform/qt/qt_windows.h"
 #include "platform/windowing.h"
 
+using namespace s3d;
+
 namespace {
 
 // Asking to close (close box, Alt+F4, system menu) only queues CloseEvent;
@@ -30,7 +32,7 @@ class Frame : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
-    qtQueueEvent(kCloseEvent, 0);
+    qtQueueEvent(CloseEvent, 0);
   }
 };
 
@@ -39,11 +41,8 @@ HandleTable<QtWindow>& table() {
   return windows;
 }
 
-// Larger than any picture the program can load; beyond it a request is cut.
-constexpr int kMaxSide = 16384;
-constexpr int kKeepPosition = -65535;
-
-int clampSide(int v) { return v < 1 ? 1 : (v > kMaxSide ? kMaxSide : v); }
+// No picture the program can load is larger; beyond it a request is cut.
+int clampSide(int v) { return v < 1 ? 1 : (v > kMaxPictureSide ? kMaxPictureSide : v); }
 
 // Without a widget, the primary screen's ratio (a window opens there).
 double ratioOf(const QWidget* widget) {
@@ -97,12 +96,12 @@ int qtToPhysical(const QWidget* widget, int logical) {
   return static_cast<int>(std::lround(logical * ratioOf(widget)));
 }
 
-QtWindow* qtWindow(Window window) { return table().get(window); }
+QtWindow* qtWindow(WindowId window) { return table().get(window); }
 
 QtWindow* qtWindowFromNative(NativeWindow native) {
   // The token is the handle value itself; anything wider is no window.
   if (native == 0 || native > UINT32_MAX) return nullptr;
-  return table().get(static_cast<Window>(native));
+  return table().get(static_cast<WindowId>(native));
 }
 
 QtWindow* qtActiveWindow() {
@@ -127,13 +126,13 @@ QWidget* qtOwnerWidget() {
   return first;
 }
 
-Window openWindow(int x, int y, int width, int height, const std::string& title) {
+WindowId openWindow(int x, int y, int width, int height, const std::string& title) {
   if (faultFires(Fault::OpenWindow)) return 0;
   if (!QApplication::instance()) return 0;  // platformStartup was not called
 
   auto record = std::make_unique<QtWindow>();
   QtWindow* w = record.get();
-  const Window handle = table().add(std::move(record));
+  const WindowId handle = table().add(std::move(record));
   if (handle == 0) return 0;
   w->handle = handle;
 
@@ -143,7 +142,7 @@ Window openWindow(int x, int y, int width, int height, const std::string& title)
   frame->move(positionToLogical(nullptr, x), positionToLogical(nullptr, y));
   frame->setWindowTitle(QString::fromLocal8Bit(title));
   w->frame = frame;
-  w->screenArea = qtMakeScreenArea(handle, frame);
+  w->screenArea = qtMakeScreenArea(*w, frame);
   frame->setCentralWidget(w->screenArea);
   setInsideSize(*frame, width, height);
   frame->show();
@@ -153,11 +152,11 @@ Window openWindow(int x, int y, int width, int height, const std::string& title)
   return handle;
 }
 
-NativeWindow windowHandle(Window window) {
+NativeWindow windowHandle(WindowId window) {
   return qtWindow(window) ? static_cast<NativeWindow>(window) : 0;
 }
 
-void closeWindow(Window window) {
+void closeWindow(WindowId window) {
   if (!qtWindow(window)) return;
   qtForgetScreen(window);
   qtForgetMenus(window);
@@ -165,12 +164,12 @@ void closeWindow(Window window) {
 }
 
 void closeAllWindows() {
-  std::vector<Window> open;
+  std::vector<WindowId> open;
   table().forEach([&](Handle h, QtWindow*) { open.push_back(h); });
-  for (Window w : open) closeWindow(w);
+  for (WindowId w : open) closeWindow(w);
 }
 
-void resizeWindow(Window window, int x, int y, int width, int height) {
+void resizeWindow(WindowId window, int x, int y, int width, int height) {
   QtWindow* w = qtWindow(window);
   if (!w || !w->frame) return;
   QPoint corner = w->frame->pos();
@@ -180,7 +179,7 @@ void resizeWindow(Window window, int x, int y, int width, int height) {
   if (corner != w->frame->pos()) placeFrame(*w->frame, corner);
 }
 
-void setWindowTitle(Window window, const std::string& title) {
+void setWindowTitle(WindowId window, const std::string& title) {
   if (QtWindow* w = qtWindow(window); w && w->frame)
     w->frame->setWindowTitle(QString::fromLocal8Bit(title));
 }
