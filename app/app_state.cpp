@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-AppState app;
+s3d::AppState app;
 
 std::int32_t nearest(float v) {
   if (std::isnan(v)) return 0;

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 #include "platform/types.h"
+#include "platform/windowing.h"
+
+namespace s3d {
 
 enum EffectMode : std::int8_t {
   None = 0,
@@ -27,15 +30,12 @@ enum MenuId : int {
   MenuVScanLine = 11,
 };
 
-constexpr int MenuEvent = 13101;
-constexpr int CloseEvent = 16;
-
 constexpr int kVirtualKeyNumpadPlus = 107;
 constexpr int kVirtualKeyNumpadMinus = 109;
 constexpr int kInitialColumnCount = 1025;
 
 struct AppState {
-  Window mainWindow = 0;
+  WindowId mainWindow = 0;
   std::int32_t screenOpened = 0;
   std::int32_t lastEvent = 0;
   std::int8_t effectMode = None;
@@ -54,7 +54,9 @@ struct AppState {
   std::vector<Quad> columnQuads;
 };
 
-extern AppState app;
+}  // namespace s3d
+
+extern s3d::AppState app;
 
 // nearest(v): the nearest integer, halves to the even neighbour. Values out
 // of the 32-bit range saturate instead of invoking undefined behaviour.

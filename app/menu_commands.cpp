@@ -12,6 +12,8 @@
 #include "platform/screen.h"
 #include "platform/windowing.h"
 
+using namespace s3d;
+
 const char* const kPictureFilePatterns =
     "IMAGEFILES (*)|*.*|(*.TIFF)|*.tiff|(*.JPG)|*.jpg|(*.JPEG)|*.jpeg|(*.png)|*.png|(*.BMP)|*.bmp";
 

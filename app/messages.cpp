@@ -1,4 +1,5 @@
 // The two message boxes of the program; both titled "S3D: Info".
+#include "app/messages.h"
 #include "app/shell.h"
 #include "platform/platform.h"
 #include "platform/windowing.h"

@@ -8,6 +8,8 @@
 #include "platform/screen.h"
 #include "platform/windowing.h"
 
+using namespace s3d;
+
 void releaseAll() {
   closeAllWindows();
   freeAllQuads();

@@ -8,6 +8,8 @@
 #include "app/app_state.h"
 #include "platform/files.h"
 
+using namespace s3d;
+
 std::string settingsFileName() {
   return currentDirectory() + "sys.ini";
 }

@@ -1,7 +1,7 @@
-// The program's shell: start-up, main loop, shutdown and the two ways of
-// telling the user something.
+// The program's shell: start-up, main loop and shutdown.
 #pragma once
 #include <string>
+#include "app/messages.h"
 
 // The whole run; gives the exit code of a normal close (0).
 int runProgram();
@@ -12,13 +12,11 @@ void shutDown();
 
 void initSystems();
 void openMainWindow();
-[[noreturn]] void fatalError(const std::string& text);
-void showInfo(const std::string& text);
 void releaseAll();
 
-// Where start-up finds its two pictures: TESTGFX in the current directory,
-// unless a tool has pointed them elsewhere (an empty raster path means none).
+// Where start-up finds its demonstration picture: TESTGFX in the current
+// directory, unless a tool has pointed it elsewhere. The override also
+// points loadRaster at the raster picture given (an empty path means none).
 std::string demonstrationPicturePath();
-std::string rasterPicturePath();
 void overridePicturePaths(const std::string& demonstration, const std::string& raster);
 void clearPicturePathOverride();

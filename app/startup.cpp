@@ -14,33 +14,26 @@
 #include "platform/windowing.h"
 #include "render/effects.h"
 
-namespace {
-bool pathsOverridden = false;
-std::string overriddenDemonstration, overriddenRaster;
+using namespace s3d;
 
-std::string testgfxPath(const std::string& name) {
-  // The directory text already ends in a separator; the doubled one that
-  // follows is harmless to the file system and shown as formed.
-  return currentDirectory() + kPathSeparator + "TESTGFX" + kPathSeparator + name;
-}
+namespace {
+bool pathOverridden = false;
+std::string overriddenDemonstration;
 }  // namespace
 
 std::string demonstrationPicturePath() {
-  return pathsOverridden ? overriddenDemonstration : testgfxPath("XXXDEMO.png");
-}
-
-std::string rasterPicturePath() {
-  return pathsOverridden ? overriddenRaster : testgfxPath("raster.png");
+  return pathOverridden ? overriddenDemonstration : testgfxPath("XXXDEMO.png");
 }
 
 void overridePicturePaths(const std::string& demonstration, const std::string& raster) {
-  pathsOverridden = true;
+  pathOverridden = true;
   overriddenDemonstration = demonstration;
-  overriddenRaster = raster;
+  overrideRasterPicturePath(raster);
 }
 
 void clearPicturePathOverride() {
-  pathsOverridden = false;
+  pathOverridden = false;
+  clearRasterPicturePathOverride();
 }
 
 void initSystems() {
@@ -82,6 +75,7 @@ void openMainWindow() {
 void startUp() {
   app = AppState{};
   platformStartup();
+  resetCore();  // a run after an earlier one in the same process starts afresh
   app.columnSprites.assign(kInitialColumnCount, 0);
   app.columnQuads.assign(kInitialColumnCount, 0);
   initSystems();

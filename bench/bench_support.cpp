@@ -20,6 +20,8 @@
 #include "platform/windowing.h"
 #include "tools/png_writer.h"
 
+using namespace s3d;
+
 namespace bench {
 
 namespace {

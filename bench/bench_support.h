@@ -8,6 +8,8 @@
 
 #include "platform/types.h"
 
+using namespace s3d;
+
 namespace bench {
 
 // A folder for this run's pictures and outputs, removed at exit.

@@ -16,6 +16,8 @@
 #include "app/app_state.h"
 #include "bench/bench_support.h"
 
+using namespace s3d;
+
 namespace {
 
 // ---- the bare library decodes ----------------------------------------------

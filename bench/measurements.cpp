@@ -30,6 +30,8 @@
 #include "platform/timing.h"
 #include "render/effects.h"
 
+using namespace s3d;
+
 namespace bench {
 
 namespace {

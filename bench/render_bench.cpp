@@ -15,6 +15,8 @@
 #include "picture/source_picture.h"
 #include "render/effects.h"
 
+using namespace s3d;
+
 namespace {
 
 constexpr int kBackWidth = 1280;

@@ -8,6 +8,8 @@
 #include "fuzz_support.h"
 #include "platform/core/image.h"
 
+using namespace s3d;
+
 using fuzzsupport::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -12,6 +12,8 @@
 #include "platform/diagnostics.h"
 #include "platform/sprites.h"
 
+using namespace s3d;
+
 using fuzzsupport::require;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -10,9 +10,9 @@
 #include "platform/sprites.h"
 #include "platform/windowing.h"
 
+using namespace s3d;
+
 namespace {
-constexpr int kKeepPosition = -65535;
-constexpr int kStripSpriteMode = 5;
 
 // ceil(v) as a pixel count; sizes here are never negative or huge, but a
 // NaN or an absurd float must not become undefined behaviour.
@@ -49,7 +49,7 @@ void sliceColumns() {
 
   // One more strip than whole columns: column `width` is always cut too.
   for (int x = 0; x <= width; ++x) {
-    const Sprite strip = grabSprite(x, 0, 1, height, kStripSpriteMode);
+    const Sprite strip = grabSprite(x, 0, 1, height, kSpriteModePicture);
     app.columnSprites[x] = strip;
     if (strip == 0) continue;
     setSpriteColourKey(strip, kMagenta);

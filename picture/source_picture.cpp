@@ -2,18 +2,35 @@
 #include "picture/source_picture.h"
 
 #include "app/app_state.h"
-#include "app/shell.h"
+#include "app/messages.h"
 #include "platform/desktop.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/sprites.h"
 #include "platform/windowing.h"
 
+using namespace s3d;
+
 namespace {
-constexpr int kKeepPosition = -65535;
-constexpr int kSourceSpriteMode = 5;
-constexpr int kRasterSpriteMode = 4;
+bool rasterOverridden = false;
+std::string overriddenRaster;
 }  // namespace
+
+std::string testgfxPath(const std::string& name) {
+  return currentDirectory() + kPathSeparator + "TESTGFX" + kPathSeparator + name;
+}
+
+std::string rasterPicturePath() {
+  return rasterOverridden ? overriddenRaster : testgfxPath("raster.png");
+}
+
+void overrideRasterPicturePath(const std::string& path) {
+  rasterOverridden = true;
+  overriddenRaster = path;
+}
+
+void clearRasterPicturePathOverride() { rasterOverridden = false; }
 
 void registerDecoders() {
   enableJpegDecoder();
@@ -27,7 +44,7 @@ void loadSourcePicture(const std::string& path) {
   app.pictureQuad = 0;
   app.pictureSprite = 0;
 
-  app.pictureSprite = loadSprite(path, kSourceSpriteMode);
+  app.pictureSprite = loadSprite(path, kSpriteModePicture);
   if (app.pictureSprite != 0) {
     app.pictureQuad = createQuad(app.pictureSprite);
     app.pictureWidth = static_cast<float>(spriteWidth(app.pictureSprite));
@@ -67,13 +84,13 @@ void loadRaster() {
   app.rasterQuad = 0;
   app.rasterSprite = 0;
 
-  app.rasterSprite = loadSprite(path, kRasterSpriteMode);
+  app.rasterSprite = loadSprite(path, kSpriteModeRaster);
   setSpriteColourKey(app.rasterSprite, kMagenta);
   if (app.rasterSprite != 0) app.rasterQuad = createQuad(app.rasterSprite);
 }
 
 void drawPicture() {
-  if (app.pictureQuad != 0) drawQuad(app.pictureQuad, 0, 0, 255);
+  if (app.pictureQuad != 0) drawQuad(app.pictureQuad, 0, 0, kOpaqueAlpha);
 }
 
 void presentPicture() {

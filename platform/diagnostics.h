@@ -8,9 +8,9 @@ int liveFileCount();
 int liveWindowCount();  // realised by the window system
 
 // The back buffer (nullptr with no screen). Row stride is width.
-const Pixel* screenPixels(int* width, int* height);
+const s3d::Pixel* screenPixels(int* width, int* height);
 // A sprite's pixels (nullptr for a bad handle). Row stride is width.
-const Pixel* spritePixels(Sprite sprite, int* width, int* height);
-Colour spriteColourKey(Sprite sprite);
+const s3d::Pixel* spritePixels(s3d::Sprite sprite, int* width, int* height);
+s3d::Colour spriteColourKey(s3d::Sprite sprite);
 // A quad's zoomed size and sprite; false for a bad handle.
-bool quadInfo(Quad quad, int* width, int* height, Sprite* sprite);
+bool quadInfo(s3d::Quad quad, int* width, int* height, s3d::Sprite* sprite);

@@ -1,6 +1,7 @@
 // Injectable failures, so tests can reach every path that handles a 0.
 #pragma once
 
+namespace s3d {
 enum class Fault {
   InitQuadSystem,
   InitMouse,
@@ -12,9 +13,10 @@ enum class Fault {
   BeginScene,  // beginQuads cannot begin a scene
   Count
 };
+}  // namespace s3d
 
 // After `skipCalls` calls that succeed, the next `failCount` calls fail.
-void injectFault(Fault fault, int skipCalls = 0, int failCount = 1 << 30);
+void injectFault(s3d::Fault fault, int skipCalls = 0, int failCount = 1 << 30);
 void clearFaults();
 // Called by the operation itself: true when this call must fail.
-bool faultFires(Fault fault);
+bool faultFires(s3d::Fault fault);

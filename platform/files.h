@@ -5,29 +5,31 @@
 #include <string>
 #include "platform/types.h"
 
+namespace s3d {
 constexpr char kPathSeparator =
 #ifdef _WIN32
     '\\';
 #else
     '/';
 #endif
+}  // namespace s3d
 
 // The current directory, always ending with the separator; empty when unreadable.
 std::string currentDirectory();
 
-FileHandle openFileForReading(const std::string& name);
+s3d::FileHandle openFileForReading(const std::string& name);
 // Opens read/write at offset 0, creating an empty file if needed; never truncates.
-FileHandle openOrCreateFile(const std::string& name);
+s3d::FileHandle openOrCreateFile(const std::string& name);
 // Writes the text then CR LF at the current position; may buffer until closeFile.
-int writeLine(FileHandle file, const std::string& text);
+int writeLine(s3d::FileHandle file, const std::string& text);
 // Up to CR, LF, CR LF or NUL (consumed, not returned), or the end of the file.
 // No limit on the length; a line too long for memory gives empty text.
-std::string readLine(FileHandle file);
+std::string readLine(s3d::FileHandle file);
 // The same into `line`, but false (with `line` empty and the position
 // somewhere inside that line) when the line is longer than maxLength bytes
 // or cannot be held in memory.
-bool readLineWithin(FileHandle file, std::size_t maxLength, std::string& line);
-void closeFile(FileHandle file);
+bool readLineWithin(s3d::FileHandle file, std::size_t maxLength, std::string& line);
+void closeFile(s3d::FileHandle file);
 void closeAllFiles();
 
 // Replaces the whole file with the bytes: a temporary file in the same

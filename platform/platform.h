@@ -4,6 +4,12 @@
 
 // Prepares object tables and the window system; call once before anything else.
 bool platformStartup();
+// Frees every object of the shared drawing core (screen, sprites, quads,
+// files, decoder list) and forgets what it kept between calls, as in a fresh
+// process; injected faults, the clock and the random seed stay as set.
+// Start-up and test fixtures call it; platform/core/core_reset.cpp lists
+// the state it covers.
+void resetCore();
 // Frees the platform layer's own memory (releaseAll's object-memory step).
 void releasePlatformMemory();
 // Writes one line for whoever started the program, on its standard error

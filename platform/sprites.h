@@ -5,6 +5,13 @@
 #include <string>
 #include "platform/types.h"
 
+namespace s3d {
+// The two sprite modes the program asks for. Both make a texture-capable
+// sprite, the kind createQuad takes.
+constexpr int kSpriteModeRaster = 4;   // the raster picture
+constexpr int kSpriteModePicture = 5;  // the source picture and the column strips
+}  // namespace s3d
+
 void initSpriteSystem();
 
 // Each appends its decoder to the list loadSprite tries, once.
@@ -14,15 +21,14 @@ void enablePngDecoder();
 // Empties the decoder list (a fresh run in the same process).
 void resetDecoders();
 
-// Mode 4 and 5 both ask for a texture-capable sprite (one createQuad takes).
-Sprite loadSprite(const std::string& path, int mode);
+s3d::Sprite loadSprite(const std::string& path, int mode);
 // Why the last loadSprite gave 0, in a few words for a person ("no such
 // file", "TIFF compression 32946 (Deflate) is not supported"); empty after
 // one that gave a sprite.
 std::string lastLoadRefusal();
-Sprite grabSprite(int x, int y, int width, int height, int mode);
-void freeSprite(Sprite sprite);
-bool isSprite(Handle handle);
-int spriteWidth(Sprite sprite);
-int spriteHeight(Sprite sprite);
-void setSpriteColourKey(Sprite sprite, Colour colour);
+s3d::Sprite grabSprite(int x, int y, int width, int height, int mode);
+void freeSprite(s3d::Sprite sprite);
+bool isSprite(s3d::Handle handle);
+int spriteWidth(s3d::Sprite sprite);
+int spriteHeight(s3d::Sprite sprite);
+void setSpriteColourKey(s3d::Sprite sprite, s3d::Colour colour);

@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <functional>
 
+namespace s3d {
 struct Clock {
   std::function<std::int64_t()> now;            // counter ticks
   std::function<void(std::int64_t)> sleepTicks; // sleep about this many ticks
   std::int64_t frequency = 0;                   // ticks per second
 };
+}  // namespace s3d
 
-void setClock(Clock clock);
+void setClock(s3d::Clock clock);
 void useSystemClock();
 std::int64_t clockNow();
 std::int64_t clockFrequency();

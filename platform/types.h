@@ -1,13 +1,17 @@
-// Plain types shared by every platform facility. No toolkit or OS type appears
-// here, so the layers above compile the same against any realisation.
+// Plain types and constants shared by every platform facility. No toolkit or
+// OS type appears here, so the layers above compile the same against any
+// realisation. They live in namespace s3d so that no system header (which
+// may define a type Window, or macros such as RGB and OPAQUE) can meet them.
 #pragma once
 #include <cstdint>
+
+namespace s3d {
 
 // Every object the platform creates is named by a 32-bit handle; 0 is "none".
 using Handle = std::uint32_t;
 using Sprite = Handle;
 using Quad = Handle;
-using Window = Handle;
+using WindowId = Handle;
 using FileHandle = Handle;
 
 // Opaque token standing for the toolkit's own window (what menus and the
@@ -30,3 +34,8 @@ constexpr Pixel colourToPixel(Colour c) {
 constexpr Colour pixelToColour(Pixel p) {
   return ((p >> 16) & 255u) | (p & 0xFF00u) | ((p & 255u) << 16);
 }
+
+// The largest side of any picture, sprite, screen or window, in pixels.
+constexpr int kMaxPictureSide = 16384;
+
+}  // namespace s3d

@@ -4,21 +4,26 @@
 #include <string>
 #include "platform/types.h"
 
-constexpr int kMenuEvent = 13101;
-constexpr int kCloseEvent = 16;
+namespace s3d {
+// Event codes of pollWindowEvent; 0 is no event, any other code is ignored.
+constexpr int MenuEvent = 13101;  // a menu item or shortcut: eventMenuId tells which
+constexpr int CloseEvent = 16;    // the user asked to close the window
+// Given as x or y to resizeWindow, keeps that coordinate.
+constexpr int kKeepPosition = -65535;
+}  // namespace s3d
 
-Window openWindow(int x, int y, int width, int height, const std::string& title);
-NativeWindow windowHandle(Window window);
-void closeWindow(Window window);
+s3d::WindowId openWindow(int x, int y, int width, int height, const std::string& title);
+s3d::NativeWindow windowHandle(s3d::WindowId window);
+void closeWindow(s3d::WindowId window);
 void closeAllWindows();
-// -65535 for x or y keeps that coordinate. Width and height include the menu bar.
-void resizeWindow(Window window, int x, int y, int width, int height);
-void setWindowTitle(Window window, const std::string& title);
+// kKeepPosition for x or y keeps that coordinate. Width and height include the menu bar.
+void resizeWindow(s3d::WindowId window, int x, int y, int width, int height);
+void setWindowTitle(s3d::WindowId window, const std::string& title);
 
-int createMenu(NativeWindow window);
+int createMenu(s3d::NativeWindow window);
 int menuTitle(const std::string& title);
 int menuItem(int menuId, const std::string& text);
-int addKeyboardShortcut(Window window, int virtualKey, int menuId);
+int addKeyboardShortcut(s3d::WindowId window, int virtualKey, int menuId);
 
 // Never waits: a queued event, or one handled message's event, or 0.
 int pollWindowEvent();

@@ -12,11 +12,9 @@
 #include "platform/screen.h"
 #include "platform/timing.h"
 
-namespace {
+using namespace s3d;
 
-constexpr int kOpaque = 255;
-// Blend codes: source alpha, one minus source alpha, zero, both source alpha.
-constexpr int kSrcAlpha = 5, kInvSrcAlpha = 6, kZero = 1, kBothSrcAlpha = 12;
+namespace {
 
 // Re-read at every step: the column bound follows viewWidth, halves to even.
 std::int32_t columnBound() {
@@ -38,7 +36,7 @@ int position(std::int64_t x) {
 }
 
 void draw(Quad quad, std::int64_t x) {
-  drawQuad(quad, position(x), 0, kOpaque);
+  drawQuad(quad, position(x), 0, kOpaqueAlpha);
 }
 
 // Runs body(x) for x = first, first + 2, ... while x <= the column bound;
@@ -66,12 +64,12 @@ void halfFrame(int parity, void (*routine)()) {
 }  // namespace
 
 void drawAquaConturEven() {
-  setQuadBlending(kBothSrcAlpha, kZero);
+  setQuadBlending(kBlendBothSrcAlpha, kBlendZero);
   forColumns(0, true, [](std::int64_t x, Quad strip) { draw(strip, x + randomInt(1)); });
 }
 
 void drawAquaConturOdd() {
-  setQuadBlending(kSrcAlpha, kInvSrcAlpha);
+  setQuadBlending(kBlendSrcAlpha, kBlendInvSrcAlpha);
   forColumns(1, true, [](std::int64_t x, Quad strip) { draw(strip, x - randomInt(1)); });
 }
 
@@ -123,7 +121,7 @@ void renderEffect(std::int8_t mode) {
     // The plain picture stays as presented.
   } else if (mode == OnePixVScan) {
     halfFrame(kEven, [] {
-      setQuadBlending(kSrcAlpha, kInvSrcAlpha);
+      setQuadBlending(kBlendSrcAlpha, kBlendInvSrcAlpha);
       clearScreen(kBlack);
       drawOnePixVScanEven();
     });

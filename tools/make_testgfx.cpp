@@ -14,6 +14,8 @@
 
 #include "tools/png_writer.h"
 
+using namespace s3d;
+
 namespace {
 
 struct Canvas {

@@ -23,6 +23,8 @@
 #include "render/effects.h"
 #include "tools/png_writer.h"
 
+using namespace s3d;
+
 namespace {
 
 const char* const kUsage =

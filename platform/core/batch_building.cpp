@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/clip.h"
 #include "platform/core/draw_batch.h"
 #include "platform/core/rasteriser.h"
 #include "platform/core/resample_cache.h"
@@ -180,12 +181,9 @@ void addDraw(Batch& b, const PendingDraw& d) {
   const std::int64_t sw = sprite.width, sh = sprite.height;
   const std::int64_t w = d.width, h = d.height;
   if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
-  // Clip in 64 bits: x + w must not wrap at the int limits.
-  const std::int64_t x0 = std::max<std::int64_t>(0, d.x);
-  const std::int64_t y0 = std::max<std::int64_t>(0, d.y);
-  const std::int64_t x1 = std::min<std::int64_t>(b.width, std::int64_t{d.x} + w);
-  const std::int64_t y1 = std::min<std::int64_t>(b.height, std::int64_t{d.y} + h);
-  if (x0 >= x1 || y0 >= y1) return;
+  const ClipRect clip = clipToArea(d.x, d.y, w, h, b.width, b.height);
+  if (clip.empty()) return;
+  const std::int64_t x0 = clip.x0, y0 = clip.y0, x1 = clip.x1, y1 = clip.y1;
   if (d.srcBlend != b.settingSrc || d.dstBlend != b.settingDst || d.alpha != b.settingAlpha) {
     b.setting = settingOf(d.srcBlend, d.dstBlend, d.alpha);
     b.packedSetting = packSetting(b.setting);

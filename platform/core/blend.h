@@ -3,9 +3,12 @@
 // arithmetic, against a destination that has no alpha of its own (XRGB).
 // Not part of the seam; nothing outside platform/core includes it.
 #pragma once
+#include "platform/screen.h"
 #include "platform/types.h"
 
 namespace blend {
+
+using namespace s3d;
 
 // A blend factor in 1/255 steps: a constant, or one that follows the source
 // or destination channel it multiplies.
@@ -18,34 +21,34 @@ struct Factor {
 // The destination has no alpha of its own (XRGB), so dest alpha is 1.
 inline Factor factorOf(int code, int alpha) {
   switch (code) {
-    case 1: return {FactorKind::Constant, 0};
-    case 2: return {FactorKind::Constant, 255};
-    case 3: return {FactorKind::SrcColour, 0};
-    case 4: return {FactorKind::InvSrcColour, 0};
-    case 5: return {FactorKind::Constant, alpha};
-    case 6: return {FactorKind::Constant, 255 - alpha};
-    case 7: return {FactorKind::Constant, 255};
-    case 8: return {FactorKind::Constant, 0};
-    case 9: return {FactorKind::DstColour, 0};
-    case 10: return {FactorKind::InvDstColour, 0};
-    case 11: return {FactorKind::Constant, 0};  // min(As, 1 - Ad) with Ad = 1
+    case kBlendZero: return {FactorKind::Constant, 0};
+    case kBlendOne: return {FactorKind::Constant, 255};
+    case kBlendSrcColour: return {FactorKind::SrcColour, 0};
+    case kBlendInvSrcColour: return {FactorKind::InvSrcColour, 0};
+    case kBlendSrcAlpha: return {FactorKind::Constant, alpha};
+    case kBlendInvSrcAlpha: return {FactorKind::Constant, 255 - alpha};
+    case kBlendDestAlpha: return {FactorKind::Constant, 255};
+    case kBlendInvDestAlpha: return {FactorKind::Constant, 0};
+    case kBlendDestColour: return {FactorKind::DstColour, 0};
+    case kBlendInvDestColour: return {FactorKind::InvDstColour, 0};
+    case kBlendSrcAlphaSat: return {FactorKind::Constant, 0};  // min(As, 1 - Ad) with Ad = 1
     default: return {FactorKind::Constant, 0};
   }
 }
 
-// Codes 12 and 13 set both factors from the source code alone. Given as a
+// The two "both" codes set both factors from the source code alone. Given as a
 // destination code they stand for the destination half of that pair.
 inline void resolvePairs(int& src, int& dst) {
-  if (src == 12) {
-    src = 5;
-    dst = 6;
-  } else if (src == 13) {
-    src = 6;
-    dst = 5;
-  } else if (dst == 12) {
-    dst = 6;
-  } else if (dst == 13) {
-    dst = 5;
+  if (src == kBlendBothSrcAlpha) {
+    src = kBlendSrcAlpha;
+    dst = kBlendInvSrcAlpha;
+  } else if (src == kBlendBothInvSrcAlpha) {
+    src = kBlendInvSrcAlpha;
+    dst = kBlendSrcAlpha;
+  } else if (dst == kBlendBothSrcAlpha) {
+    dst = kBlendInvSrcAlpha;
+  } else if (dst == kBlendBothInvSrcAlpha) {
+    dst = kBlendSrcAlpha;
   }
 }
 

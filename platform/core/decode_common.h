@@ -4,6 +4,8 @@
 #include <string>
 #include "platform/core/image.h"
 
+using namespace s3d;
+
 // Checks the size limit and gives `out` width x height black pixels.
 // False (with `why` set and `out` empty) when over the limit or out of memory.
 bool startPicture(Image& out, std::uint64_t width, std::uint64_t height, std::string& why);

@@ -3,6 +3,8 @@
 // that ask faultFires can be made to fail.
 #include "platform/faults.h"
 
+using namespace s3d;
+
 namespace {
 struct FaultPlan {
   int skip = 0;  // calls still to pass

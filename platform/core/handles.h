@@ -8,6 +8,8 @@
 #include <vector>
 #include "platform/types.h"
 
+using namespace s3d;
+
 // Two bits of tag, so a handle of one kind never names an object of another.
 enum class HandleKind : std::uint32_t { Sprite = 0, Quad = 1, Window = 2, File = 3 };
 

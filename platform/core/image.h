@@ -7,6 +7,8 @@
 #include <vector>
 #include "platform/types.h"
 
+using namespace s3d;
+
 struct Image {
   int width = 0;
   int height = 0;
@@ -14,8 +16,8 @@ struct Image {
 };
 
 // Pictures larger than this are refused before anything is allocated:
-// 16384 pixels a side and 128 MiB of 32-bit pixels (33554432 pixels).
-constexpr std::uint64_t kMaxPictureSide = 16384;
+// kMaxPictureSide (16384) pixels a side and 128 MiB of 32-bit pixels
+// (33554432 pixels).
 constexpr std::uint64_t kMaxPicturePixels = (128ull << 20) / 4;
 bool pictureSizeAllowed(std::uint64_t width, std::uint64_t height);
 

@@ -10,6 +10,9 @@
 #include <vector>
 #include "platform/types.h"
 
+// The core's own files use the seam's names unqualified.
+using namespace s3d;
+
 // Zeroed memory that starts on a cache line, for large pixel buffers
 // (pixel_memory.cpp); throws std::bad_alloc like operator new.
 void* allocateZeroedPixels(std::size_t bytes);

@@ -16,8 +16,8 @@ HandleTable<QuadObject>& quadTable() {
 }
 
 namespace {
-constexpr int kFirstBlendCode = 1;
-constexpr int kLastBlendCode = 13;
+constexpr int kFirstBlendCode = kBlendZero;
+constexpr int kLastBlendCode = kBlendBothInvSrcAlpha;
 bool validBlendCode(int code) { return code >= kFirstBlendCode && code <= kLastBlendCode; }
 }  // namespace
 
@@ -34,8 +34,8 @@ int beginQuads() {
   s.deviceReady = true;
   // Beginning again inside a scene just keeps that scene.
   s.sceneOpen = true;
-  s.srcBlend = 5;
-  s.dstBlend = 6;
+  s.srcBlend = kBlendSrcAlpha;
+  s.dstBlend = kBlendInvSrcAlpha;
   return 1;
 }
 

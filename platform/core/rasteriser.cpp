@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include "platform/core/blend.h"
+#include "platform/clip.h"
 #include "platform/core/rasteriser.h"
 
 using namespace blend;
@@ -20,12 +21,9 @@ void rasteriseQuad(const Pixel* texels, int sw, int sh, Pixel key, int w, int h,
   if (!texels || !target || w <= 0 || h <= 0 || sw <= 0 || sh <= 0 || targetWidth <= 0 || targetHeight <= 0)
     return;
 
-  // Clip in 64 bits: x + w must not wrap at the int limits.
-  const std::int64_t x0 = std::max<std::int64_t>(0, x);
-  const std::int64_t y0 = std::max<std::int64_t>(0, y);
-  const std::int64_t x1 = std::min<std::int64_t>(targetWidth, std::int64_t{x} + w);
-  const std::int64_t y1 = std::min<std::int64_t>(targetHeight, std::int64_t{y} + h);
-  if (x0 >= x1 || y0 >= y1) return;
+  const ClipRect clip = clipToArea(x, y, w, h, targetWidth, targetHeight);
+  if (clip.empty()) return;
+  const std::int64_t x0 = clip.x0, y0 = clip.y0, x1 = clip.x1, y1 = clip.y1;
 
   const Setting setting = settingOf(srcCode, dstCode, alpha);
   const Mode mode = setting.mode;

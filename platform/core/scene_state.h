@@ -6,6 +6,7 @@
 #include <vector>
 #include "platform/core/pixel_buffers.h"
 #include "platform/core/sprite_objects.h"
+#include "platform/screen.h"
 #include "platform/types.h"
 
 // A drawQuad waiting in the scene for the batched rasteriser, with
@@ -16,7 +17,7 @@ struct PendingDraw {
   int width = 0, height = 0;  // the quad's zoom at the call
   int x = 0, y = 0;
   int alpha = 255;            // clamped to 0..255
-  int srcBlend = 5, dstBlend = 6;
+  int srcBlend = kBlendSrcAlpha, dstBlend = kBlendInvSrcAlpha;
   Pixel key = 0;              // the sprite's colour key at the call, as a pixel
 };
 
@@ -39,8 +40,8 @@ struct ScreenState {
   // The "device" exists from the first beginQuads of a screen on.
   bool deviceReady = false;
   bool sceneOpen = false;
-  int srcBlend = 5;
-  int dstBlend = 6;
+  int srcBlend = kBlendSrcAlpha;
+  int dstBlend = kBlendInvSrcAlpha;
 
   // Quads drawn into the back buffer but not yet rasterised, and a clear
   // of the back buffer that comes before them, not yet done either.
@@ -56,7 +57,7 @@ ScreenState& screenState();
 Pixel* drawingTarget(int* width, int* height);
 
 // Largest side of a screen buffer.
-constexpr int kMaxScreenSide = 16384;
+constexpr int kMaxScreenSide = kMaxPictureSide;
 
 // The waiting clear and draws of the scene: rasterised into the back buffer
 // now, or dropped when whatever comes next covers the whole back buffer.

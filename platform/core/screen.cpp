@@ -174,10 +174,12 @@ void flipScreen(int /*mode*/) {
   s.fxIsTarget = false;
 }
 
-const Pixel* screenPixels(int* width, int* height) {
+const Pixel* backendBackBuffer(int* width, int* height) {
   flushDraws();  // whoever looks sees every quad drawn so far
   const ScreenState& s = screenState();
   if (width) *width = s.open ? s.width : 0;
   if (height) *height = s.open ? s.height : 0;
   return s.open ? s.back.data() : nullptr;
 }
+
+const Pixel* screenPixels(int* width, int* height) { return backendBackBuffer(width, height); }

@@ -8,6 +8,8 @@
 #include <thread>
 #include "platform/timing.h"
 
+using namespace s3d;
+
 namespace {
 
 constexpr std::int64_t kSystemFrequency = 1000000000;  // steady clock in ns

@@ -18,7 +18,11 @@ HandleTable<LiveWindow>& windowTable() {
   return table;
 }
 
-void logCall(const char* name) { state().callLog.emplace_back(name); }
+void logCall(const char* name) {
+  State& s = state();
+  s.callLog.emplace_back(name);
+  if (s.callObserver) s.callObserver(std::string(name));
+}
 
 void reset(const Config& config) {
   windowTable().clear();
@@ -68,6 +72,10 @@ std::uint64_t frameCount() { return state().frameCount; }
 
 void stallDisplay(int refreshes) { state().stall += refreshes > 0 ? refreshes : 0; }
 const std::vector<std::string>& callLog() { return state().callLog; }
+
+void setCallObserver(std::function<void(const std::string&)> observer) {
+  state().callObserver = std::move(observer);
+}
 
 void setExitHook(std::function<void(int)> hook) { state().exitHook = std::move(hook); }
 

@@ -5,6 +5,8 @@
 #include "platform/headless/state.h"
 #include "platform/windowing.h"
 
+using namespace s3d;
+
 using namespace headless;
 
 int pollWindowEvent() {
@@ -15,9 +17,9 @@ int pollWindowEvent() {
   switch (e.kind) {
     case ScriptEntry::Kind::Menu:
       s.lastMenuId = e.value;
-      return kMenuEvent;
+      return MenuEvent;
     case ScriptEntry::Kind::Close:
-      return kCloseEvent;
+      return CloseEvent;
     case ScriptEntry::Kind::Code:
       return e.value;
     case ScriptEntry::Kind::Action:

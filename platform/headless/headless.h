@@ -10,6 +10,8 @@
 
 namespace headless {
 
+using namespace s3d;
+
 struct Config {
   int desktopWidth = 1920;
   int desktopHeight = 1080;
@@ -94,7 +96,7 @@ struct WindowState {
   std::vector<Shortcut> shortcuts;
 };
 // The state of a window by handle (closed windows keep their last state).
-WindowState window(Window handle);
+WindowState window(WindowId handle);
 // The main window: the first one opened since reset (a closed default when none).
 WindowState mainWindowState();
 
@@ -105,6 +107,10 @@ WindowState mainWindowState();
 // releaseDesktopLibrary, backendDetachScreen, releasePlatformMemory,
 // platformEndProcess.
 const std::vector<std::string>& callLog();
+// Called with each name as it goes into the call log, before the call does
+// its work, so a test can see what is still alive at each step. reset()
+// clears it.
+void setCallObserver(std::function<void(const std::string& name)> observer);
 
 // With the hook set, platformEndProcess calls it with the exit code instead
 // of ending the process; the hook must not return (a test exits the child

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include "platform/backend.h"
 #include "platform/flip_timing.h"
+#include "platform/clip.h"
 #include "platform/headless/state.h"
 #include "platform/timing.h"
+
+using namespace s3d;
 
 using namespace headless;
 
@@ -35,7 +38,7 @@ void showOnSimulatedDisplay(State& s) {
 }  // namespace
 
 bool backendAttachScreen(NativeWindow window, int offsetX, int offsetY) {
-  const Window handle = windowFromNative(window);
+  const WindowId handle = windowFromNative(window);
   if (handle == 0) return false;
   State& s = state();
   s.screenWindow = handle;
@@ -52,6 +55,7 @@ void backendDetachScreen() {
 void backendWaitForVerticalBlank() {}
 
 void backendPresent(const Pixel* pixels, int width, int height) {
+  if (!pixels || width <= 0 || height <= 0) return;  // nothing to show
   State& s = state();
   const WindowRecord* r = liveRecord(s.screenWindow);
   if (!r) return;  // no window, nothing seen
@@ -67,17 +71,11 @@ void backendPresent(const Pixel* pixels, int width, int height) {
   f.width = clientW;
   f.height = clientH;
   f.pixels.assign(static_cast<std::size_t>(clientW) * clientH, Pixel{0});
-  if (pixels && width > 0 && height > 0) {
-    // Overlap of the buffer placed at (screenX, screenY) with the client area,
-    // in 64 bits so offsets near the int limits cannot wrap.
-    const std::int64_t x0 = std::max<std::int64_t>(0, s.screenX);
-    const std::int64_t y0 = std::max<std::int64_t>(0, s.screenY);
-    const std::int64_t x1 = std::min<std::int64_t>(clientW, std::int64_t{s.screenX} + width);
-    const std::int64_t y1 = std::min<std::int64_t>(clientH, std::int64_t{s.screenY} + height);
-    for (std::int64_t y = y0; x0 < x1 && y < y1; ++y) {
-      const Pixel* src = pixels + (y - s.screenY) * width + (x0 - s.screenX);
-      std::copy(src, src + (x1 - x0), f.pixels.begin() + (y * clientW + x0));
-    }
+  // Overlap of the buffer placed at (screenX, screenY) with the client area.
+  const ClipRect c = clipToArea(s.screenX, s.screenY, width, height, clientW, clientH);
+  for (std::int64_t y = c.y0; !c.empty() && y < c.y1; ++y) {
+    const Pixel* src = pixels + (y - s.screenY) * width + (c.x0 - s.screenX);
+    std::copy(src, src + (c.x1 - c.x0), f.pixels.begin() + (y * clientW + c.x0));
   }
   if (s.frames.size() >= s.config.maxFrames)
     s.frames.erase(s.frames.begin(), s.frames.begin() + (s.frames.size() - s.config.maxFrames + 1));

@@ -13,6 +13,8 @@
 
 namespace headless {
 
+using namespace s3d;
+
 // One entry of the event script.
 struct ScriptEntry {
   enum class Kind { Menu, Close, Code, Action } kind = Kind::Code;
@@ -27,7 +29,7 @@ struct LiveWindow {
 };
 
 struct WindowRecord {
-  Window handle = 0;
+  WindowId handle = 0;
   WindowState state;
 };
 
@@ -57,10 +59,11 @@ struct State {
   std::size_t menuRecord = 0;
 
   // The window the screen is shown in, and the buffer's offset in it.
-  Window screenWindow = 0;
+  WindowId screenWindow = 0;
   int screenX = 0, screenY = 0;
 
   std::vector<std::string> callLog;
+  std::function<void(const std::string&)> callObserver;
   std::function<void(int)> exitHook;
 };
 
@@ -68,9 +71,9 @@ State& state();
 HandleTable<LiveWindow>& windowTable();
 
 // The record of a live window, nullptr for 0, an unknown or a closed handle.
-WindowRecord* liveRecord(Window handle);
+WindowRecord* liveRecord(WindowId handle);
 // The live window whose native token this is, 0 when none.
-Window windowFromNative(NativeWindow native);
+WindowId windowFromNative(NativeWindow native);
 // Height the menu bar takes from the window (0 without one).
 int menuBarHeightOf(const WindowState& w);
 

@@ -7,18 +7,20 @@
 #include "platform/headless/state.h"
 #include "platform/windowing.h"
 
+using namespace s3d;
+
 namespace headless {
 
-WindowRecord* liveRecord(Window handle) {
+WindowRecord* liveRecord(WindowId handle) {
   const LiveWindow* live = windowTable().get(handle);
   if (!live) return nullptr;
   return &state().windows[live->record];
 }
 
-Window windowFromNative(NativeWindow native) {
+WindowId windowFromNative(NativeWindow native) {
   // The token is the handle value itself; anything wider is no window.
   if (native == 0 || native > UINT32_MAX) return 0;
-  const Window handle = static_cast<Window>(native);
+  const WindowId handle = static_cast<WindowId>(native);
   return liveRecord(handle) ? handle : 0;
 }
 
@@ -27,7 +29,7 @@ int menuBarHeightOf(const WindowState& w) {
   return state().config.menuBarHeight;
 }
 
-WindowState window(Window handle) {
+WindowState window(WindowId handle) {
   if (handle == 0) return WindowState{};
   for (const WindowRecord& r : state().windows)
     if (r.handle == handle) return r.state;
@@ -48,12 +50,12 @@ namespace {
 int nonNegative(int v) { return v < 0 ? 0 : v; }
 }  // namespace
 
-Window openWindow(int x, int y, int width, int height, const std::string& title) {
+WindowId openWindow(int x, int y, int width, int height, const std::string& title) {
   if (faultFires(Fault::OpenWindow)) return 0;
   State& s = state();
   auto live = std::make_unique<LiveWindow>();
   live->record = s.windows.size();
-  const Window handle = windowTable().add(std::move(live));
+  const WindowId handle = windowTable().add(std::move(live));
   if (handle == 0) return 0;
   WindowRecord r;
   r.handle = handle;
@@ -67,12 +69,12 @@ Window openWindow(int x, int y, int width, int height, const std::string& title)
   return handle;
 }
 
-NativeWindow windowHandle(Window window) {
+NativeWindow windowHandle(WindowId window) {
   return liveRecord(window) ? static_cast<NativeWindow>(window) : 0;
 }
 
 namespace {
-void destroy(Window window) {
+void destroy(WindowId window) {
   WindowRecord* r = liveRecord(window);
   if (!r) return;
   r->state.open = false;
@@ -83,30 +85,29 @@ void destroy(Window window) {
 }
 }  // namespace
 
-void closeWindow(Window window) {
+void closeWindow(WindowId window) {
   logCall("closeWindow");
   destroy(window);
 }
 
 void closeAllWindows() {
   logCall("closeAllWindows");
-  std::vector<Window> open;
+  std::vector<WindowId> open;
   windowTable().forEach([&](Handle h, LiveWindow*) { open.push_back(h); });
-  for (Window w : open) destroy(w);
+  for (WindowId w : open) destroy(w);
 }
 
-void resizeWindow(Window window, int x, int y, int width, int height) {
+void resizeWindow(WindowId window, int x, int y, int width, int height) {
   logCall("resizeWindow");
   WindowRecord* r = liveRecord(window);
   if (!r) return;
-  constexpr int kKeep = -65535;
-  if (x != kKeep) r->state.x = x;
-  if (y != kKeep) r->state.y = y;
+  if (x != kKeepPosition) r->state.x = x;
+  if (y != kKeepPosition) r->state.y = y;
   r->state.width = nonNegative(width);
   r->state.height = nonNegative(height);
 }
 
-void setWindowTitle(Window window, const std::string& title) {
+void setWindowTitle(WindowId window, const std::string& title) {
   logCall("setWindowTitle");
   if (WindowRecord* r = liveRecord(window)) r->state.title = title;
 }

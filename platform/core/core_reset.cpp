@@ -1,0 +1,43 @@
+// The state the drawing core keeps between calls, all in one list, and
+// resetCore, which brings the objects and caches of it back to a fresh
+// process. Anything new kept at file level in platform/core belongs here.
+//
+// Objects, freed by resetCore:
+//   screen.cpp      ScreenState: the back and effects buffers, the scene, the
+//                   waiting clear and draws, the blend codes
+//   quads.cpp       the quad table
+//   sprites.cpp     the sprite table; the decoder list; the last snapshot
+//                   and the spare snapshot memory
+//   batch_building.cpp  the batch being drawn (emptied by every flush)
+//   resample_cache.cpp  the resampled sprites (by closeScreen)
+//   rasteriser.cpp  scratch of one draw, no state
+//   files.cpp       the file table (open files are closed, writes flushed)
+//   timing.cpp      the pacing reference of the previous flip
+// Kept, because a test or tool sets them on purpose before the program
+// starts (each has its own reset):
+//   faults.cpp      injected faults (clearFaults)
+//   timing.cpp      the clock (useSystemClock) and the random generator
+//                   (seedRandom)
+//   kernel_choice.cpp  the kernel choice (chooseDrawKernels)
+//   flip_record.cpp the flip report being recorded (startFlipReport, written
+//                   once as the process ends)
+// Never reset, by design:
+//   screen.cpp      the count of buffer changes (a snapshot of an earlier
+//                   screen must never match a later one)
+//   sprites.cpp     sprite serial numbers (a cache must never take a later
+//                   sprite for an earlier one)
+//   files_posix.cpp the counter in temporary file names
+//   handle tables   slot generations (a stale handle never names a new object)
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+#include "platform/sprites.h"
+#include "platform/timing.h"
+
+void resetCore() {
+  freeAllQuads();
+  closeScreen();  // every sprite, the buffers, waiting draws, caches
+  closeAllFiles();
+  resetDecoders();
+  resetPacing();
+}
