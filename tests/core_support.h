@@ -14,10 +14,13 @@
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/sprites.h"
 #include "platform/timing.h"
 #include "platform/windowing.h"
+
+using namespace s3d;
 
 namespace coretest {
 
@@ -71,8 +74,7 @@ inline Grid gridOf(const Pixel* pixels, int width, int height, int x, int y, int
 class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    freeAllQuads();
-    closeScreen();
+    resetCore();
     clearFaults();
     headless::reset();
     // Each look at the clock moves it on one tick; a sleep moves it on.
@@ -80,8 +82,7 @@ class CoreTest : public ::testing::Test {
     openScreen(8, 8);
   }
   void TearDown() override {
-    freeAllQuads();
-    closeScreen();
+    resetCore();
     clearFaults();
     useSystemClock();
   }
@@ -116,7 +117,7 @@ class CoreTest : public ::testing::Test {
   }
 
   static inline std::int64_t fakeTime = 0;
-  Window window_ = 0;
+  WindowId window_ = 0;
 };
 
 }  // namespace coretest

@@ -8,11 +8,11 @@
 #include "fixtures/pattern.h"
 #include "platform/core/image.h"
 
+using namespace s3d;
+
 using namespace fixture;
 
 namespace {
-
-Pixel pixelOf(Rgb c) { return static_cast<Pixel>(c.r << 16 | c.g << 8 | c.b); }
 
 DecodeResult decodeBytes(const Bytes& bytes, Image& image) {
   std::string why;

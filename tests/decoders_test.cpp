@@ -14,19 +14,18 @@
 #include "fixtures/pattern.h"
 #include "platform/core/image.h"
 
+using namespace s3d;
+
 using namespace fixture;
 
 namespace {
 
-Pixel pixelOf(Rgb c) { return static_cast<Pixel>(c.r << 16 | c.g << 8 | c.b); }
 Pixel greyPixel(unsigned v) { return static_cast<Pixel>(v << 16 | v << 8 | v); }
 
 // A sample of `bits` as an 8-bit value: v * 255 / max, rounded.
 unsigned scaled(unsigned v, int bits) {
   return static_cast<unsigned>(std::lround(v * 255.0 / ((1u << bits) - 1)));
 }
-
-Pixel pattern(int x, int y) { return pixelOf(colourAt(x, y)); }
 
 auto paletted(int bits) {
   return [bits](int x, int y) { return pixelOf(paletteColour(sampleAt(x, y, bits))); };
@@ -73,17 +72,17 @@ const Expected kPictures[] = {
        return i < 100 ? pixelOf(paletteColour(i)) : 0u;
      }},
     {"bmp_core_8.bmp", paletted(8)},
-    {"bmp_core_24.bmp", pattern},
-    {"bmp_24.bmp", pattern},
-    {"bmp_24_topdown.bmp", pattern},
-    {"bmp_v4_24.bmp", pattern},
+    {"bmp_core_24.bmp", patternPixel},
+    {"bmp_24.bmp", patternPixel},
+    {"bmp_24_topdown.bmp", patternPixel},
+    {"bmp_v4_24.bmp", patternPixel},
     {"bmp_16.bmp", masked(5, 5, 5)},
     {"bmp_16_565.bmp", masked(5, 6, 5)},
     {"bmp_52_16_565.bmp", masked(5, 6, 5)},
-    {"bmp_32.bmp", pattern},
-    {"bmp_32_fields.bmp", pattern},
-    {"bmp_56_32_fields.bmp", pattern},
-    {"bmp_v5_32_fields.bmp", pattern},
+    {"bmp_32.bmp", patternPixel},
+    {"bmp_32_fields.bmp", patternPixel},
+    {"bmp_56_32_fields.bmp", patternPixel},
+    {"bmp_v5_32_fields.bmp", patternPixel},
     {"bmp_rle8.bmp", paletted(8)},
     {"bmp_rle4.bmp", paletted(4)},
     {"png_pal8.png", paletted(8)},
@@ -96,23 +95,23 @@ const Expected kPictures[] = {
     {"png_grey8.png", greys(8)},
     {"png_grey16.png", [](int x, int y) { return greyPixel(grey16At(x, y) >> 8); }},
     {"png_greyalpha8.png", greys(8)},
-    {"png_rgb8.png", pattern},
-    {"png_rgb8_adam7.png", pattern},
-    {"png_rgb8_trns.png", pattern},
-    {"png_rgb8_small_idat.png", pattern},
-    {"png_rgb16.png", pattern},
-    {"png_rgba8.png", pattern},
-    {"png_rgba16.png", pattern},
+    {"png_rgb8.png", patternPixel},
+    {"png_rgb8_adam7.png", patternPixel},
+    {"png_rgb8_trns.png", patternPixel},
+    {"png_rgb8_small_idat.png", patternPixel},
+    {"png_rgb16.png", patternPixel},
+    {"png_rgba8.png", patternPixel},
+    {"png_rgba16.png", patternPixel},
     {"jpeg_rgb.jpg", colourBlocks, 3, kJpegWidth, kJpegHeight},
     {"jpeg_progressive.jpg", colourBlocks, 3, kJpegWidth, kJpegHeight},
     {"jpeg_grey.jpg", greyBlocks, 0, kJpegWidth, kJpegHeight},
     {"jpeg_cmyk.jpg", inkBlocks, 3, kJpegWidth, kJpegHeight},
     {"jpeg_ycck.jpg", inkBlocks, 4, kJpegWidth, kJpegHeight},
-    {"tiff_none.tif", pattern},
-    {"tiff_lzw.tif", pattern},
-    {"tiff_packbits.tif", pattern},
-    {"tiff_zip.tif", pattern},
-    {"tiff_bigendian.tif", pattern},
+    {"tiff_none.tif", patternPixel},
+    {"tiff_lzw.tif", patternPixel},
+    {"tiff_packbits.tif", patternPixel},
+    {"tiff_zip.tif", patternPixel},
+    {"tiff_bigendian.tif", patternPixel},
     {"tiff_grey.tif", greys(8)},
 };
 
@@ -189,11 +188,11 @@ TEST(Decoders, AlphaIsDroppedNotApplied) {
   };
   auto alphaZero = [](int x, int y) { return alphaAt(x, y) == 0; };
   const Case cases[] = {
-      {"png_rgba8.png", pattern, alphaZero},
-      {"png_rgba16.png", pattern, alphaZero},
+      {"png_rgba8.png", patternPixel, alphaZero},
+      {"png_rgba16.png", patternPixel, alphaZero},
       {"png_greyalpha8.png", greys(8), alphaZero},
       {"png_pal8_trns.png", paletted(8), [](int x, int y) { return paletteAlpha(sampleAt(x, y, 8)) == 0; }},
-      {"png_rgb8_trns.png", pattern, [](int x, int y) { return pattern(x, y) == pattern(0, 0); }},
+      {"png_rgb8_trns.png", patternPixel, [](int x, int y) { return patternPixel(x, y) == patternPixel(0, 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -319,7 +318,7 @@ TEST(Decoders, PngDamagedAfterTheHeaderKeepsTheRowsBefore) {
   std::string why;
   ASSERT_EQ(decode(decodePng, part, image, why), DecodeResult::Decoded);
   ASSERT_EQ(image.height, kHeight);
-  EXPECT_EQ(mismatch(image, pattern, 0, 0, 1), "") << "the top row was read before the damage";
+  EXPECT_EQ(mismatch(image, patternPixel, 0, 0, 1), "") << "the top row was read before the damage";
   EXPECT_EQ(mismatch(image, [](int, int) { return 0u; }, 0, kHeight - 1, kHeight), "")
       << "the bottom row was never reached";
 }
@@ -329,7 +328,7 @@ TEST(Decoders, TiffWithABrokenStripKeepsTheOthers) {
   std::string why;
   ASSERT_EQ(decode(decodeTiff, readFixture("tiff_lzw_damaged.tif"), image, why), DecodeResult::Decoded);
   ASSERT_EQ(image.height, kHeight);
-  EXPECT_EQ(mismatch(image, pattern, 0, 0, kHeight - 1), "");
+  EXPECT_EQ(mismatch(image, patternPixel, 0, 0, kHeight - 1), "");
 }
 
 TEST(Decoders, JpegCutInItsDataStillDecodes) {

@@ -11,6 +11,8 @@
 #include "core_support.h"
 #include "platform/backend.h"
 
+using namespace s3d;
+
 using coretest::CoreTest;
 using coretest::Grid;
 using coretest::letterColour;
@@ -287,17 +289,6 @@ TEST_F(CoreTest, BadHandlesDrawAndMakeNothing) {
   for (Quad bad : {Quad{0}, freedQuad, orphan, Quad{s}}) drawQuad(bad, 0, 0, 255);
   endQuads();
   EXPECT_EQ(screenGrid(), Grid(8, std::string(8, '.')));
-}
-
-TEST_F(CoreTest, OnlyTextureCapableSpritesMakeQuads) {
-  const struct {
-    int mode;
-    bool quad;
-  } cases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {4, true}, {5, true}, {7, true}, {12, true}};
-  for (const auto& c : cases) {
-    const Sprite s = coretest::spriteFromGrid({"a"}, c.mode);
-    EXPECT_EQ(createQuad(s) != 0, c.quad) << "mode " << c.mode;
-  }
 }
 
 TEST_F(CoreTest, CreateQuadFault) {

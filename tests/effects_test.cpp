@@ -16,6 +16,8 @@
 #include "platform/timing.h"
 #include "render/effects.h"
 
+using namespace s3d;
+
 using testsupport::ProgramTest;
 
 namespace {
@@ -27,7 +29,7 @@ constexpr int kPicW = 24, kPicH = 6;
 Pixel picture(int x, int y) {
   if (x == 5 && y == 2) return kMagentaPixel;
   if (x == 8 || (x == 11 && y < 3)) return 0;
-  return testsupport::patternPixel(x, y);
+  return testsupport::distinctPixel(x, y);
 }
 // Raster, already one pixel wide and as tall as the picture: row 1 transparent.
 Pixel raster(int y) {

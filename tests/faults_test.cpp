@@ -5,6 +5,8 @@
 
 #include "platform/faults.h"
 
+using namespace s3d;
+
 namespace {
 
 // The outcome of successive calls: 'p' passes, 'f' fails.

@@ -15,6 +15,9 @@
 
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "unprivileged.h"
+
+using namespace s3d;
 
 namespace {
 
@@ -53,28 +56,10 @@ class Files : public ::testing::Test {
   std::string dir_;
 };
 
-constexpr uid_t kNobody = 65534;
+using testsupport::unprivileged;
 
 // Hands a path to the unprivileged user when the tests run as root.
-void ownByUnprivileged(const std::string& p) {
-  if (geteuid() == 0) {
-    ASSERT_EQ(chown(p.c_str(), kNobody, kNobody), 0) << p;
-  }
-}
-
-// Runs the check as an unprivileged user (in a child process when root).
-bool unprivileged(const std::function<bool()>& check) {
-  if (geteuid() != 0) return check();
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
-    _exit(check() ? 0 : 1);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+void ownByUnprivileged(const std::string& p) { ASSERT_TRUE(testsupport::ownByUnprivileged(p)) << p; }
 
 TEST_F(Files, ReadLineEndsAtEveryKindOfEnding) {
   using namespace std::string_literals;

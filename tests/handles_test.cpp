@@ -9,6 +9,8 @@
 #include "core_support.h"
 #include "platform/core/handles.h"
 
+using namespace s3d;
+
 namespace {
 
 TEST(HandleTableTest, FreedHandlesStayInvalidThroughManyReuses) {

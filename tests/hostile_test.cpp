@@ -30,6 +30,8 @@
 
 #include "platform/core/sanitizers.h"
 
+using namespace s3d;
+
 using namespace hostile;
 
 namespace {

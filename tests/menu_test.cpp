@@ -15,6 +15,8 @@
 #include "platform/headless/headless.h"
 #include "platform/sprites.h"
 
+using namespace s3d;
+
 using testsupport::ProgramTest;
 
 namespace {
@@ -47,7 +49,7 @@ TEST_F(ProgramTest, EveryEffectReloadsAndReslicesAndSetsItsMode) {
 
 TEST_F(ProgramTest, RezoomComesBeforeSliceForEffectsAndAfterItForLoads) {
   writeDemo(100, 50);
-  ASSERT_TRUE(testsupport::writeBmp(path("other.bmp"), 60, 40, testsupport::patternPixel));
+  ASSERT_TRUE(testsupport::writeBmp(path("other.bmp"), 60, 40, testsupport::distinctPixel));
   headless::queueAction([this] { writeDemo(60, 40); });
   headless::queueMenu(MenuNoS3D);
   headless::queueAction([] {

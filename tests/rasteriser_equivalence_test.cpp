@@ -16,6 +16,8 @@
 
 #include "core_support.h"
 
+using namespace s3d;
+
 namespace {
 
 }  // namespace

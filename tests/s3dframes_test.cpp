@@ -16,6 +16,8 @@
 #include "platform/diagnostics.h"
 #include "platform/sprites.h"
 
+using namespace s3d;
+
 using testsupport::ProgramTest;
 
 namespace {
@@ -122,7 +124,7 @@ TEST_F(S3dFramesTest, WritesThePresentedFrameAndOneFramePerFlip) {
   ASSERT_NE(o, nullptr);
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 20; ++x) {
-      const Pixel pic = testsupport::patternPixel(x, y);
+      const Pixel pic = testsupport::distinctPixel(x, y);
       ASSERT_EQ(p[y * 20 + x], pic);
       // No raster picture: each half-frame is its parity's columns on black.
       ASSERT_EQ(e[y * 20 + x], x % 2 == 0 ? pic : 0u) << x << "," << y;

@@ -15,6 +15,7 @@
 #include "app/app_state.h"
 #include "app/settings.h"
 #include "app_support.h"
+#include "unprivileged.h"
 #include "platform/diagnostics.h"
 
 using testsupport::ProgramTest;
@@ -35,18 +36,14 @@ using SettingsTest = ProgramTest;
 // Saves other shifts in a child that cannot override permissions (root drops
 // to nobody) and tells whether sys.ini still holds `bytes` afterwards.
 bool saveAsUnprivilegedLeaves(const std::string& bytes) {
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(3);
-    app.shiftA = 1;
-    app.shiftB = 2;
-    saveSettings();
-    std::_Exit(readFile("sys.ini") == bytes ? 0 : 4);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return testsupport::unprivileged(
+      [&] {
+        app.shiftA = 1;
+        app.shiftB = 2;
+        saveSettings();
+        return readFile("sys.ini") == bytes;
+      },
+      true);
 }
 
 // Reads sys.ini over the shifts 111 and 222 and checks what they became.

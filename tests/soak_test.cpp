@@ -36,6 +36,8 @@
 
 #include "platform/core/sanitizers.h"
 
+using namespace s3d;
+
 using testsupport::ProgramTest;
 
 namespace {
@@ -125,7 +127,7 @@ TEST_F(Soak, RandomCommandsLeakNothingAndKeepTheSavedShifts) {
   std::vector<Choice> good, bad;
   for (auto [w, h] : {std::pair{40, 30}, {121, 17}, {1, 1}, {900, 650}}) {
     const std::string p = path("good" + std::to_string(w) + ".bmp");
-    ASSERT_TRUE(testsupport::writeBmp(p, w, h, testsupport::patternPixel));
+    ASSERT_TRUE(testsupport::writeBmp(p, w, h, testsupport::distinctPixel));
     good.push_back({p, w, h});
   }
   for (const char* fixture : {"png_rgb8_adam7.png", "jpeg_progressive.jpg", "tiff_lzw.tif"}) {

@@ -13,6 +13,8 @@
 #include "core_support.h"
 #include "fixtures/pattern.h"
 
+using namespace s3d;
+
 using coretest::CoreTest;
 using coretest::Grid;
 using coretest::letterColour;
@@ -20,11 +22,6 @@ using coretest::letterColour;
 namespace {
 
 std::string fixture(const std::string& name) { return std::string(S3D_FIXTURE_DIR) + "/" + name; }
-
-Pixel patternPixel(int x, int y) {
-  const fixture::Rgb c = fixture::colourAt(x, y);
-  return (Pixel{c.r} << 16) | (Pixel{c.g} << 8) | c.b;
-}
 
 class SpriteTest : public CoreTest {
  protected:
@@ -101,7 +98,7 @@ TEST_F(SpriteTest, LoadedPixelsAreOpaqueXrgb) {
     ASSERT_EQ(h, fixture::kHeight);
     // Transparent pixels of the file show their colour; no alpha is kept.
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) ASSERT_EQ(p[y * w + x], patternPixel(x, y)) << x << "," << y;
+      for (int x = 0; x < w; ++x) ASSERT_EQ(p[y * w + x], fixture::patternPixel(x, y)) << x << "," << y;
   }
 }
 
@@ -133,11 +130,13 @@ TEST_F(SpriteTest, RefusedFilesGiveNoSpriteAndSayWhy) {
   EXPECT_EQ(lastLoadRefusal(), "");
 }
 
+// Only texture-capable sprites make quads, however the sprite was made.
 TEST_F(SpriteTest, ModeDecidesWhetherQuadsCanBeMade) {
   const struct {
     int mode;
     bool quad;
-  } cases[] = {{0, false}, {1, false}, {4, true}, {5, true}};
+  } cases[] = {{0, false}, {1, false},    {2, false},  {3, false},  {kSpriteModeRaster, true},
+               {kSpriteModePicture, true}, {7, true}, {12, true}};
   for (const auto& c : cases) {
     const Sprite loaded = loadSprite(fixture("bmp_24.bmp"), c.mode);
     const Sprite grabbed = grabSprite(0, 0, 2, 2, c.mode);
@@ -145,6 +144,8 @@ TEST_F(SpriteTest, ModeDecidesWhetherQuadsCanBeMade) {
     ASSERT_NE(grabbed, 0u);
     EXPECT_EQ(createQuad(loaded) != 0, c.quad) << "mode " << c.mode;
     EXPECT_EQ(createQuad(grabbed) != 0, c.quad) << "mode " << c.mode;
+    const Sprite drawn = coretest::spriteFromGrid({"a"}, c.mode);
+    EXPECT_EQ(createQuad(drawn) != 0, c.quad) << "mode " << c.mode;
   }
 }
 

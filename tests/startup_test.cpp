@@ -3,21 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/shell.h"
 #include "app_support.h"
+#include "picture/source_picture.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
+#include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "platform/sprites.h"
 #include "platform/types.h"
 
+using namespace s3d;
+
 using testsupport::ProgramTest;
-using testsupport::patternPixel;
+using testsupport::distinctPixel;
 
 namespace {
 
@@ -68,7 +74,7 @@ TEST_P(FitTest, PresentsFittedPictureAndSlicesIt) {
     for (int y = 0; y < f.height; y += 7)
       for (int x = 0; x < f.width; x += 5) {
         const Pixel want = (x < 1280 && y < 1024)
-                               ? patternPixel(texel(x, c.width, c.quadW), texel(y, c.height, c.quadH))
+                               ? distinctPixel(texel(x, c.width, c.quadW), texel(y, c.height, c.quadH))
                                : kBlackPixel;
         ASSERT_EQ(f.at(x, y), want) << x << "," << y;
       }
@@ -106,11 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{1015, 100, 710.5f, 70.0f, 710, 70, 711, 70},
                       FitCase{1005, 300, 703.5f, 210.0f, 704, 210, 704, 210},
                       FitCase{1003, 700, 1003 * 0.7f, 490.0f, 702, 490, 703, 490},
-                      FitCase{2000, 1500, 1400.0f, 1050.0f, 1400, 1050, 1400, 1050}));
+                      FitCase{2000, 1500, 1400.0f, 1050.0f, 1400, 1050, 1400, 1050}),
+    [](const ::testing::TestParamInfo<FitCase>& info) {
+      return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
 
 TEST_F(ProgramTest, MagentaIsTransparentAndBlackOpaqueInStrips) {
   // Column 0 magenta, column 1 black, the rest the pattern.
-  writeDemo(40, 30, [](int x, int y) { return x == 0 ? kMagentaPixel : x == 1 ? kBlackPixel : patternPixel(x, y); });
+  writeDemo(40, 30, [](int x, int y) { return x == 0 ? kMagentaPixel : x == 1 ? kBlackPixel : distinctPixel(x, y); });
   headless::queueAction([] {
     EXPECT_EQ(spriteColourKey(app.columnSprites[0]), kMagenta);
     int w = 0, h = 0;
@@ -260,6 +269,74 @@ TEST_F(ProgramTest, CloseEventEndsTheLoopAfterOneMoreHandlerCall) {
   expectNoObjectsLeft();
 }
 
+// What is alive as each logged step of a shutdown begins: windows, quads,
+// sprites, files ('+' some, '0' none) and whether a screen is open.
+std::string aliveAt(const std::string& call) {
+  auto some = [](int n) { return n > 0 ? "+" : "0"; };
+  int w = 0, h = 0;
+  const bool screen = screenPixels(&w, &h) != nullptr;
+  return call + " W" + some(liveWindowCount()) + " Q" + some(liveQuadCount()) + " S" + some(liveSpriteCount()) +
+         " F" + some(liveFileCount()) + (screen ? " screen" : " -");
+}
+
+// releaseAll frees by kind in a fixed order: windows, quads, the mouse,
+// the screen with every sprite, the keyboard, files, the platform's memory,
+// the desktop library. Each step is seen as the next logged call begins;
+// these follow closeAllWindows.
+const std::vector<std::string> kReleaseAllSteps = {
+    "releaseMouse W0 Q0 S+ F+ screen",     "backendDetachScreen W0 Q0 S0 F+ -",
+    "releaseKeyboard W0 Q0 S0 F+ -",       "releasePlatformMemory W0 Q0 S0 F0 -",
+    "releaseDesktopLibrary W0 Q0 S0 F0 -",
+};
+
+TEST_F(ProgramTest, NormalCloseFreesEverythingByKindInOrder) {
+  writeDemo(64, 48);
+  writeRaster(1, 48, distinctPixel);
+  static std::vector<std::string> steps;
+  steps.clear();
+  headless::queueAction([this] {
+    // Something of every kind is alive when the close comes.
+    ASSERT_NE(openFileForReading(path("TESTGFX/raster.png")), 0u);
+    headless::setCallObserver([](const std::string& call) { steps.push_back(aliveAt(call)); });
+  });
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+  // The main window goes first, on its own.
+  std::vector<std::string> want = {"closeWindow W+ Q+ S+ F+ screen", "closeAllWindows W0 Q+ S+ F+ screen"};
+  want.insert(want.end(), kReleaseAllSteps.begin(), kReleaseAllSteps.end());
+  EXPECT_EQ(steps, want);
+}
+
+TEST_F(ProgramTest, FatalErrorShowsItsBoxThenFreesByKindInOrderThenEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  writeDemo(64, 48);
+  writeRaster(1, 48, distinctPixel);
+  EXPECT_EXIT(
+      {
+        static std::vector<std::string> steps;
+        static std::filesystem::path scratch;
+        scratch = dir_;
+        headless::queueAction([this] {
+          ASSERT_NE(openFileForReading(path("TESTGFX/raster.png")), 0u);
+          headless::setCallObserver([](const std::string& call) { steps.push_back(aliveAt(call)); });
+          headless::setExitHook([](int code) {
+            std::vector<std::string> want = {"messageBox W+ Q+ S+ F+ screen",
+                                             "closeAllWindows W+ Q+ S+ F+ screen"};
+            want.insert(want.end(), kReleaseAllSteps.begin(), kReleaseAllSteps.end());
+            want.push_back("platformEndProcess W0 Q0 S0 F0 -");
+            for (const std::string& s : steps) std::fprintf(stderr, "%s\n", s.c_str());
+            std::error_code ignored;
+            std::filesystem::remove_all(scratch, ignored);  // the child never reaches TearDown
+            std::_Exit(steps == want ? code : 97);
+          });
+          fatalError("stop");
+        });
+        runProgram();
+        std::_Exit(98);
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
 // Each start-up failure shows its message and ends through fatalError with
 // exit code 1 and nothing left alive.
 struct FatalCase {
@@ -299,7 +376,16 @@ INSTANTIATE_TEST_SUITE_P(StartUp, FatalTest,
                          ::testing::Values(FatalCase{Fault::InitQuadSystem, "Can not init 3DGFXSYSTEM"},
                                            FatalCase{Fault::InitMouse, "Can not init Mouse!"},
                                            FatalCase{Fault::OpenWindow, "Can not open source window"},
-                                           FatalCase{Fault::OpenScreen, "Can not open source screen"}));
+                                           FatalCase{Fault::OpenScreen, "Can not open source screen"}),
+                         [](const ::testing::TestParamInfo<FatalCase>& info) {
+                           switch (info.param.fault) {
+                             case Fault::InitQuadSystem: return std::string("InitQuadSystem");
+                             case Fault::InitMouse: return std::string("InitMouse");
+                             case Fault::OpenWindow: return std::string("OpenWindow");
+                             case Fault::OpenScreen: return std::string("OpenScreen");
+                             default: return "Fault" + std::to_string(static_cast<int>(info.param.fault));
+                           }
+                         });
 
 }  // namespace
 

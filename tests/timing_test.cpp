@@ -8,6 +8,8 @@
 
 #include "core_support.h"
 
+using namespace s3d;
+
 namespace {
 
 // A clock under the test's control: each look at it costs one tick, and a

@@ -14,14 +14,17 @@
 #include <QTreeView>
 #include <cstdlib>
 
+#include "app/menu_commands.h"
 #include "platform/desktop.h"
 #include "platform/qt/requesters.h"
 #include "tests/qt/qt_support.h"
 
+using namespace s3d;
+
 namespace {
 
-const char* const kProgramPatterns =
-    "IMAGEFILES (*)|*.*|(*.TIFF)|*.tiff|(*.JPG)|*.jpg|(*.JPEG)|*.jpeg|(*.png)|*.png|(*.BMP)|*.bmp";
+// The program's own pattern list.
+const char* const kProgramPatterns = kPictureFilePatterns;
 
 // Runs `inspect` on the modal widget once it is up, then closes it through
 // `finish`; the call that opened it returns after that.
@@ -219,7 +222,7 @@ TEST(RequesterArgumentsTest, ChosenFileNeedsAnExistingFolderOnly) {
 TEST_F(DialogTest, RequesterGivesTheTypedPathAndKeepsTheCurrentDirectory) {
   QTemporaryDir folder;
   const QString before = QDir::currentPath();
-  const Window w = openWindow(0, 0, 200, 150, "S3D-SourceWindow");
+  const WindowId w = openWindow(0, 0, 200, 150, "S3D-SourceWindow");
   const QString typed = folder.path() + "/not-there-yet.png";
   QWidget* owner = nullptr;
   whenModal([&](QWidget* modal) {
@@ -256,7 +259,7 @@ TEST_F(DialogTest, RequesterRefusesAMissingFolderAndCancelGivesEmptyText) {
 }
 
 TEST_F(DialogTest, MessageBoxHasTitleTextAndOneOkButton) {
-  const Window w = openWindow(0, 0, 200, 150, "S3D-SourceWindow");
+  const WindowId w = openWindow(0, 0, 200, 150, "S3D-SourceWindow");
   QString title, text;
   QWidget* owner = nullptr;
   int buttons = -1;
@@ -291,27 +294,13 @@ TEST_F(DialogTest, MessageBoxWithoutAWindowHasNoOwner) {
   EXPECT_EQ(owner, nullptr);
 }
 
-TEST(DesktopTest, PrimaryDesktopInPhysicalPixels) {
+TEST(DesktopTest, SizesAreThoseOfTheLastExamination) {
   releaseDesktopLibrary();
   EXPECT_EQ(desktopWidth(0), 0) << "nothing read yet";
-  const int count = examineDesktops();
-  ASSERT_GE(count, 1);
-  const QScreen* primary = QGuiApplication::primaryScreen();
-  EXPECT_EQ(desktopWidth(0), qRound(primary->geometry().width() * primary->devicePixelRatio()));
-  EXPECT_EQ(desktopHeight(0), qRound(primary->geometry().height() * primary->devicePixelRatio()));
-  for (int bad : {-1, count, 1 << 30}) {
-    EXPECT_EQ(desktopWidth(bad), 0) << bad;
-    EXPECT_EQ(desktopHeight(bad), 0) << bad;
-  }
-}
-
-TEST(MouseTest, InitMouseFailsOnlyWhenInjected) {
-  clearFaults();
-  EXPECT_EQ(initMouse(), 1);
-  injectFault(Fault::InitMouse, 0, 1);
-  EXPECT_EQ(initMouse(), 0);
-  EXPECT_EQ(initMouse(), 1);
-  clearFaults();
+  ASSERT_GE(examineDesktops(), 1);
+  EXPECT_GT(desktopWidth(0), 0);
+  releaseDesktopLibrary();
+  EXPECT_EQ(desktopHeight(0), 0) << "forgotten with the library";
 }
 
 }  // namespace

@@ -1,34 +1,30 @@
-// Events of the Qt window system: menu items, keypad shortcuts and close
-// requests, each seen through pollWindowEvent and eventMenuId as the
-// program's main loop sees them.
+// Events of the Qt window system beyond what every window system does (the
+// conformance suite): the keypad told from the main keyboard, the modifiers
+// that stop a shortcut, automatic repeats and which window is active, each
+// seen through pollWindowEvent and eventMenuId as the main loop sees them.
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/app_state.h"
+#include "app/shell.h"
 #include "platform/qt/input.h"
 #include "tests/qt/qt_support.h"
+
+using namespace s3d;
 
 namespace {
 
 class EventTest : public QtTest {
  protected:
-  // The program's own menu and shortcuts.
-  Window openProgramWindow() {
-    const Window w = openWindow(0, 0, 640, 480, "S3D-SourceWindow");
-    EXPECT_NE(createMenu(windowHandle(w)), 0);
-    menuTitle("Project");
-    menuItem(1, "Load Source Pic");
-    menuItem(10, "Save System Status");
-    menuTitle("PictureEffect");
-    menuItem(3, "No S3D");
-    menuItem(2, "S3D Aqua-Contur");
-    menuItem(7, "S3D Dynamic VSCAN (use +/-)");
-    menuItem(6, "S3D 1 PIX VScan");
-    menuItem(11, "S3D VScanLine (use +/-)");
-    addKeyboardShortcut(w, 107, 9);
-    addKeyboardShortcut(w, 109, 8);
-    return w;
+  // The program's own window, menu and shortcuts, from its start-up code.
+  WindowId openProgramWindow() {
+    app = AppState{};
+    app.viewWidth = 640.0f;
+    app.viewHeight = 480.0f;
+    openMainWindow();
+    return app.mainWindow;
   }
 
   // Sends a key press the way the window system delivers one: to the
@@ -40,69 +36,12 @@ class EventTest : public QtTest {
   }
 };
 
-TEST_F(EventTest, MenuBarHoldsTheMenusAndItemsInOrder) {
-  const Window w = openProgramWindow();
+TEST_F(EventTest, MenuBarIsTheWindowsOwnNeverTheDesktops) {
+  const WindowId w = openProgramWindow();
   QMenuBar* bar = qtWindow(w)->menuBar;
   ASSERT_NE(bar, nullptr);
   EXPECT_FALSE(bar->isNativeMenuBar());
-  const QList<QAction*> menus = bar->actions();
-  ASSERT_EQ(menus.size(), 2);
-  EXPECT_EQ(menus[0]->text(), "Project");
-  EXPECT_EQ(menus[1]->text(), "PictureEffect");
-  QStringList effects;
-  for (QAction* a : menus[1]->menu()->actions()) effects << a->text();
-  EXPECT_EQ(effects, QStringList({"No S3D", "S3D Aqua-Contur", "S3D Dynamic VSCAN (use +/-)",
-                                  "S3D 1 PIX VScan", "S3D VScanLine (use +/-)"}));
-}
-
-TEST_F(EventTest, ChoosingEachItemGivesMenuEventWithItsId) {
-  const Window w = openProgramWindow();
-  const int expected[] = {1, 10, 3, 2, 7, 6, 11};
-  int i = 0;
-  for (QAction* menu : qtWindow(w)->menuBar->actions()) {
-    for (QAction* item : menu->menu()->actions()) {
-      item->trigger();
-      EXPECT_EQ(pollWindowEvent(), kMenuEvent) << item->text().toStdString();
-      EXPECT_EQ(eventMenuId(), expected[i++]);
-    }
-  }
-  EXPECT_EQ(i, 7);
-  EXPECT_EQ(pollWindowEvent(), 0);
-  EXPECT_EQ(eventMenuId(), 11) << "the id of the last menu event stays";
-}
-
-TEST_F(EventTest, EventsComeOutOnePerPollInTheirOrder) {
-  const Window w = openProgramWindow();
-  QList<QAction*> project = qtWindow(w)->menuBar->actions()[0]->menu()->actions();
-  project[1]->trigger();
-  qtWindow(w)->frame->close();
-  project[0]->trigger();
-  EXPECT_EQ(pollWindowEvent(), kMenuEvent);
-  EXPECT_EQ(eventMenuId(), 10);
-  EXPECT_EQ(pollWindowEvent(), kCloseEvent);
-  EXPECT_EQ(eventMenuId(), 10);
-  EXPECT_EQ(pollWindowEvent(), kMenuEvent);
-  EXPECT_EQ(eventMenuId(), 1);
-  EXPECT_EQ(pollWindowEvent(), 0);
-}
-
-TEST_F(EventTest, CloseRequestOnlyQueuesCloseEvent) {
-  const Window w = openProgramWindow();
-  QMainWindow* frame = qtWindow(w)->frame;
-  EXPECT_FALSE(frame->close());
-  EXPECT_EQ(drainEvents(), std::vector<int>{kCloseEvent});
-  EXPECT_TRUE(frame->isVisible());
-  EXPECT_EQ(liveWindowCount(), 1);
-}
-
-TEST_F(EventTest, FailedCreateMenuLeavesNoMenuToFill) {
-  const Window w = openWindow(0, 0, 300, 200, "t");
-  injectFault(Fault::CreateMenu, 0, 1);
-  EXPECT_EQ(createMenu(windowHandle(w)), 0);
-  EXPECT_EQ(menuTitle("Project"), 0);
-  EXPECT_EQ(menuItem(1, "Load Source Pic"), 0);
-  EXPECT_EQ(qtWindow(w)->menuBar, nullptr);
-  EXPECT_EQ(qtWindow(w)->frame->findChildren<QAction*>().size(), 0);
+  EXPECT_EQ(bar->parentWidget(), qtWindow(w)->frame);
 }
 
 TEST(KeyMapTest, VirtualKeysOfKeyPresses) {
@@ -150,7 +89,7 @@ TEST_F(EventTest, KeypadShortcutsWhileTheWindowIsActive) {
       {Qt::Key_Plus, Qt::KeypadModifier, true, QEvent::KeyPress, 9},
       {Qt::Key_Asterisk, Qt::KeypadModifier, false, QEvent::KeyPress, 0},
   };
-  const Window w = openProgramWindow();
+  const WindowId w = openProgramWindow();
   QMainWindow* frame = qtWindow(w)->frame;
   ASSERT_TRUE(activate(frame));
   for (const Press& p : presses) {
@@ -159,31 +98,31 @@ TEST_F(EventTest, KeypadShortcutsWhileTheWindowIsActive) {
     if (p.menuId == 0) {
       EXPECT_TRUE(codes.empty()) << p.key << " " << p.modifiers;
     } else {
-      EXPECT_EQ(codes, std::vector<int>{kMenuEvent}) << p.key << " " << p.modifiers;
+      EXPECT_EQ(codes, std::vector<int>{MenuEvent}) << p.key << " " << p.modifiers;
       EXPECT_EQ(eventMenuId(), p.menuId);
     }
   }
 }
 
 TEST_F(EventTest, EachAutomaticRepeatGivesOneMoreEvent) {
-  const Window w = openProgramWindow();
+  const WindowId w = openProgramWindow();
   QMainWindow* frame = qtWindow(w)->frame;
   ASSERT_TRUE(activate(frame));
   press(frame, Qt::Key_Minus, Qt::KeypadModifier);
   for (int i = 0; i < 4; ++i) press(frame, Qt::Key_Minus, Qt::KeypadModifier, true);
   press(frame, Qt::Key_Minus, Qt::KeypadModifier, false, QEvent::KeyRelease);
-  EXPECT_EQ(drainEvents(), std::vector<int>(5, kMenuEvent));
+  EXPECT_EQ(drainEvents(), std::vector<int>(5, MenuEvent));
   EXPECT_EQ(eventMenuId(), 8);
 }
 
 TEST_F(EventTest, KeysStillWorkAfterAClickIntoThePicture) {
-  const Window w = openProgramWindow();
+  const WindowId w = openProgramWindow();
   QtWindow* q = qtWindow(w);
   ASSERT_TRUE(activate(q->frame));
   q->screenArea->setFocus(Qt::MouseFocusReason);
   ASSERT_TRUE(waitFor([&] { return q->screenArea->hasFocus(); }));
   press(q->frame, Qt::Key_Plus, Qt::KeypadModifier);
-  EXPECT_EQ(drainEvents(), std::vector<int>{kMenuEvent});
+  EXPECT_EQ(drainEvents(), std::vector<int>{MenuEvent});
   EXPECT_EQ(eventMenuId(), 9);
 }
 
@@ -199,15 +138,12 @@ TEST_F(EventTest, KeysGiveNothingWhenAnotherWindowIsActive) {
   EXPECT_TRUE(drainEvents().empty());
 }
 
-TEST_F(EventTest, ShortcutsBelongToTheirWindow) {
-  openProgramWindow();
-  const Window second = openWindow(50, 50, 200, 200, "second");
-  EXPECT_EQ(addKeyboardShortcut(second, 107, 42), 1);
-  EXPECT_EQ(addKeyboardShortcut(second, 999, 43), 0) << "no key of ours";
-  ASSERT_TRUE(activate(qtWindow(second)->frame));
-  press(qtWindow(second)->frame, Qt::Key_Plus, Qt::KeypadModifier);
-  EXPECT_EQ(drainEvents(), std::vector<int>{kMenuEvent});
-  EXPECT_EQ(eventMenuId(), 42) << "not the shortcut of the inactive first window";
+TEST_F(EventTest, OnlyKeysInTheTableCanBeShortcuts) {
+  const WindowId w = openWindow(50, 50, 200, 200, "t");
+  for (int known : {96, 105, 107, 111, int{'A'}, int{'Z'}, int{'0'}, int{'9'}, 112, 123})
+    EXPECT_EQ(addKeyboardShortcut(w, known, 42), 1) << known;
+  for (int unknown : {0, 95, 108, 124, 999})
+    EXPECT_EQ(addKeyboardShortcut(w, unknown, 43), 0) << unknown;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/backend.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
+#include "platform/platform.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/windowing.h"
 
@@ -49,16 +50,17 @@ inline bool activate(QMainWindow* frame) {
   return waitFor([&] { return QApplication::activeWindow() == frame; });
 }
 
+// No window, screen, core object, fault or event left from before.
+inline void resetQt() {
+  resetCore();
+  backendDetachScreen();
+  closeAllWindows();
+  clearFaults();
+  drainEvents();
+}
+
 class QtTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    clearFaults();
-    drainEvents();
-  }
-  void TearDown() override {
-    backendDetachScreen();
-    closeAllWindows();
-    clearFaults();
-    drainEvents();
-  }
+  void SetUp() override { resetQt(); }
+  void TearDown() override { resetQt(); }
 };

@@ -1,0 +1,71 @@
+# The layering the build relies on, checked from the sources (cmake -P, so
+# it runs wherever CMake does):
+#  - app/, picture/ and render/ include only each other, the seam headers
+#    directly in platform/ and C++ standard headers: no platform/core/ or
+#    realisation header, no OS header, no Qt header;
+#  - the seam headers themselves include only each other and the standard
+#    library, so the program stays free of them by way of the seam too;
+#  - no file of platform/core/ includes an OS header except its per-system
+#    files (*_posix.cpp, *_win32.cpp).
+# Run as: cmake -DSOURCE_DIR=<repo> -P check_layering.cmake
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR not set")
+endif()
+
+set(failures "")
+
+# A standard C++ header: <name> in lower case with no dot and no slash
+# (<vector>, <cmath>); Qt's <QWidget> and the OS's <unistd.h> are not.
+function(check_program_file file allowed_quoted)
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "#[ \t]*include[ \t]*<([^>]*)>")
+      set(name "${CMAKE_MATCH_1}")
+      if(NOT name MATCHES "^[a-z_0-9]+$")
+        list(APPEND failures "${file}: <${name}> is not a C++ standard header")
+      endif()
+    elseif(line MATCHES "#[ \t]*include[ \t]*\"([^\"]*)\"")
+      set(name "${CMAKE_MATCH_1}")
+      if(NOT name MATCHES "${allowed_quoted}")
+        list(APPEND failures "${file}: \"${name}\" is below the seam")
+      endif()
+    endif()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE program_files "${SOURCE_DIR}/app/*.cpp" "${SOURCE_DIR}/app/*.h"
+     "${SOURCE_DIR}/picture/*.cpp" "${SOURCE_DIR}/picture/*.h"
+     "${SOURCE_DIR}/render/*.cpp" "${SOURCE_DIR}/render/*.h")
+foreach(f IN LISTS program_files)
+  check_program_file("${f}" "^((app|picture|render)/[^/]+|platform/[^/]+\\.h)$")
+endforeach()
+
+file(GLOB seam_headers "${SOURCE_DIR}/platform/*.h")
+foreach(f IN LISTS seam_headers)
+  check_program_file("${f}" "^platform/[^/]+\\.h$")
+endforeach()
+
+# OS headers the core must leave to its per-system files.
+set(os_header "^(unistd|fcntl|dirent|signal|pthread|dlfcn|poll|termios|windows|winbase|io|direct)\\.h$|^(sys|arpa|netinet|linux|mach)/")
+file(GLOB_RECURSE core_files "${SOURCE_DIR}/platform/core/*.cpp" "${SOURCE_DIR}/platform/core/*.h")
+foreach(f IN LISTS core_files)
+  if(f MATCHES "_(posix|win32)\\.cpp$")
+    continue()
+  endif()
+  file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "<([^>]*)>")
+      set(name "${CMAKE_MATCH_1}")
+      if(name MATCHES "${os_header}")
+        list(APPEND failures "${f}: <${name}> belongs in a *_posix.cpp or *_win32.cpp file")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "layering broken:\n${text}")
+endif()
+message(STATUS "layering holds: ${SOURCE_DIR}")
