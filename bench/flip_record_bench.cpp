@@ -17,6 +17,8 @@
 #include "platform/flip_timing.h"
 #include "platform/timing.h"
 
+using namespace s3d;
+
 namespace {
 
 void BM_FlipRecord(benchmark::State& state) {

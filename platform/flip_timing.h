@@ -20,6 +20,8 @@
 #pragma once
 #include <cstdint>
 
+namespace s3d {
+
 enum class RefreshSource : std::uint8_t { Unknown, Counter, System, Simulated, Estimated };
 
 constexpr std::uint64_t kFlipStatisticsWindow = 16;
@@ -30,12 +32,14 @@ struct DisplayStatistics {
   std::int64_t counterTime = 0;    // when that refresh began, in clockNow() ticks; 0 unknown
 };
 
+}  // namespace s3d
+
 // True while a flip report is being recorded.
 bool flipRecording();
 // The number of the flip being presented now (1 for the first), 0 outside
 // a flip or when not recording.
 std::uint64_t currentFlipNumber();
-void noteDisplayStatistics(const DisplayStatistics& statistics);
+void noteDisplayStatistics(const s3d::DisplayStatistics& statistics);
 // The display's refresh period as the realisation knows it; a period from
 // the refresh counter wins over one from the system settings.
-void noteRefreshPeriod(double seconds, RefreshSource source);
+void noteRefreshPeriod(double seconds, s3d::RefreshSource source);

@@ -19,6 +19,8 @@
 #include "platform/flip_report.h"
 #include "platform/flip_timing.h"
 
+using namespace s3d;
+
 namespace {
 
 constexpr std::int64_t kFrequency = 1000000;  // microsecond ticks

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <sstream>
 
+using namespace s3d;
+
 namespace {
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {

@@ -14,6 +14,8 @@
 #include <vector>
 #include "platform/flip_timing.h"
 
+using namespace s3d;
+
 enum class HalfFrame : std::uint8_t { Even = 0, Odd = 1, None = 2 };
 
 const char* refreshSourceName(RefreshSource source);

@@ -15,6 +15,8 @@
 #include "platform/flip_timing.h"
 #include "platform/timing.h"
 
+using namespace s3d;
+
 namespace {
 
 constexpr std::size_t kRecent = 4096;  // about half a minute at 144 Hz

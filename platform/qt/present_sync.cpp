@@ -21,6 +21,8 @@
 #include "platform/qt/present_sync.h"
 #include "platform/timing.h"
 
+using namespace s3d;
+
 namespace {
 
 using GetCurrentDisplay = void* (*)();

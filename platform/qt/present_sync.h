@@ -7,6 +7,8 @@
 #include <cstdint>
 #include "platform/flip_timing.h"
 
+using namespace s3d;
+
 class QWidget;
 
 // After the buffer swap of a flip, with the OpenGL context still current:

@@ -10,6 +10,8 @@
 
 #include "platform/qt/present_sync.h"
 
+using namespace s3d;
+
 namespace {
 
 struct Watched {
