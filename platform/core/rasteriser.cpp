@@ -1,7 +1,7 @@
 // The straightforward software rasteriser: one axis-aligned textured
 // rectangle, nearest texel, colour key, and the blend factors of the 3D
 // device (codes 1..13) in exact integer arithmetic, row after row. The
-// batched rasteriser (draw_batch.cpp) must give exactly what this gives for
+// batched rasteriser (batch_building.cpp, row_drawing.cpp) must give exactly what this gives for
 // the same draws one after the other; this one is kept as its yardstick and
 // for draws that cannot wait. It draws only axis-aligned rectangles with a
 // white vertex colour: no rotation, no filtering, no per-vertex colours, and
