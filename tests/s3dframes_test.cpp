@@ -161,7 +161,7 @@ std::string fileBytes(const std::string& file) {
 // on standard error, and the frames still come with the default kind.
 TEST_F(S3dFramesTest, DrawKernelsSettingChangesNoPixel) {
   writeDemo(83, 41);
-  writeRaster(3, 40, testsupport::patternPixel);
+  writeRaster(3, 40, testsupport::distinctPixel);
   const std::string args = "TESTGFX/XXXDEMO.png --effect dynamic-vscan --calls 2 --shift-a 3 --seed 5 --out ";
   ASSERT_EQ(runFrames(args + "default"), 0);
   const std::string said = fileBytes("stderr.txt");
