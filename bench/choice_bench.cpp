@@ -131,7 +131,9 @@ void effectChoiceBench(benchmark::State& state, const std::string& picture, int 
   bench::startProgram(picture, bench::pictures().raster);
   for (auto _ : state) bench::runMenu(MenuDynamicVScan);
   if (static_cast<int>(app.columnQuads.size()) != expectedStrips || app.pictureQuad == 0)
-    state.SkipWithError("the picture did not load and slice as expected");
+    state.SkipWithError(("the picture did not load and slice as expected: " +
+                         std::to_string(app.columnQuads.size()) + " strips, not " + std::to_string(expectedStrips))
+                            .c_str());
   bench::stopProgram();
 }
 
@@ -140,7 +142,7 @@ void BM_EffectChoice_Jpeg1024(benchmark::State& s) { effectChoiceBench(s, bench:
 void BM_EffectChoice_Png2000(benchmark::State& s) { effectChoiceBench(s, bench::pictures().png2000, 1401); }
 BENCHMARK(BM_EffectChoice_Png1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EffectChoice_Jpeg1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-void BM_EffectChoice_Jpeg4000(benchmark::State& s) { effectChoiceBench(s, bench::pictures().jpeg4000, 1401); }
+void BM_EffectChoice_Jpeg4000(benchmark::State& s) { effectChoiceBench(s, bench::pictures().jpeg4000, 2801); }
 BENCHMARK(BM_EffectChoice_Png2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EffectChoice_Jpeg4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
