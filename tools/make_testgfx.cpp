@@ -14,8 +14,6 @@
 
 #include "tools/png_writer.h"
 
-using namespace s3d;
-
 namespace {
 
 struct Canvas {
