@@ -3,13 +3,13 @@
 // as BMP files (read by the platform itself), and a fresh headless run.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,15 +35,27 @@ inline bool writeBmp(const std::string& path, int width, int height, const Pixel
   return fixture::writeBmpFile(path, width, height, pixel);
 }
 
+// A new empty folder under the system's temporary folder; a name that is
+// taken is never reused, so parallel runs cannot share one.
+inline std::filesystem::path makeScratchFolder() {
+  static std::mt19937_64 names{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("s3dtest-" + std::to_string(names()));
+    std::error_code error;
+    if (std::filesystem::create_directory(dir, error)) return dir;
+  }
+  return {};
+}
+
 // Runs each test in a scratch folder that holds TESTGFX/, and restores the
 // current directory afterwards.
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     old_ = std::filesystem::current_path();
-    char tmpl[] = "/tmp/s3dtest-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = makeScratchFolder();
+    ASSERT_FALSE(dir_.empty());
     std::filesystem::create_directory(dir_ / "TESTGFX");
     std::filesystem::current_path(dir_);
     resetCore();

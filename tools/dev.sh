@@ -33,6 +33,11 @@ packages_run=(build-essential cmake ninja-build pkg-config
   libxcursor1)  # Qt's X11 plugin loads it for the cursor theme when present
 packages_test=(libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool openbox x11-utils imagemagick python3 clang libclang-rt-14-dev)
+# The Windows build (tools/dev.sh windows): mingw-w64 cross compilers with
+# POSIX threads, zlib for them, what fetches, unpacks and builds Debian's
+# decoder sources, Wine to run the tests, zip for the package.
+packages_windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+  binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev nasm zip wine wine64)
 packages_fresh_check=(mmdebstrap debian-archive-keyring git)
 packages_arm64=(cmake ninja-build libgtest-dev g++-aarch64-linux-gnu qemu-user)
 
@@ -44,6 +49,7 @@ command_lists() {
   case $1 in
     run) echo run ;;
     test|bench|fuzz|check-packages) echo run test ;;
+    windows) echo run test windows ;;
     fresh-check) echo fresh_check ;;
     arm64) echo arm64 ;;
     *) echo "tools/dev.sh: no package list for '$1'" >&2; return 2 ;;

@@ -1,7 +1,6 @@
 // s3dframes: renders what s3dtool would show, flip by flip, into PNG files.
 // It runs the program's own start-up, menu command and effect renderer on
 // the scripted window system, so the pictures are exactly the program's.
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -196,8 +195,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "s3dframes: %s\n%s\n", why.c_str(), kUsage);
     return 2;
   }
-  if (mkdir(o.out.c_str(), 0777) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "s3dframes: cannot make %s: %s\n", o.out.c_str(), std::strerror(errno));
+  std::error_code made;
+  std::filesystem::create_directory(o.out, made);
+  if (made) {
+    std::fprintf(stderr, "s3dframes: cannot make %s: %s\n", o.out.c_str(), made.message().c_str());
     return 1;
   }
   if (!removeEarlierOutput(o.out)) return 1;

@@ -1,33 +1,17 @@
-// Time and random numbers: an injectable tick clock (the steady system clock
-// in nanoseconds unless a test sets its own), the frame pacing of flips and
+// Time and random numbers: an injectable tick clock (the system's own
+// unless a test sets its own), the frame pacing of flips and
 // a small permuted congruential generator. Sleeping is only as exact as the
 // system's scheduler, so the last millisecond of a wait is spent watching
 // the clock; there is no vertical-blank knowledge here.
-#include <chrono>
 #include <cstdint>
-#include <thread>
+#include "platform/core/system_clock.h"
 #include "platform/timing.h"
 
 using namespace s3d;
 
 namespace {
 
-constexpr std::int64_t kSystemFrequency = 1000000000;  // steady clock in ns
 constexpr std::int64_t kFramesPerSecond = 60;
-
-Clock systemClock() {
-  Clock c;
-  c.now = [] {
-    return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                         std::chrono::steady_clock::now().time_since_epoch())
-                                         .count());
-  };
-  c.sleepTicks = [](std::int64_t ticks) {
-    if (ticks > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ticks));
-  };
-  c.frequency = kSystemFrequency;
-  return c;
-}
 
 Clock& currentClock() {
   static Clock clock = systemClock();

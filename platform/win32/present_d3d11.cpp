@@ -1,0 +1,130 @@
+// The Direct3D 11 path: one device and a flip-model swap chain
+// (DXGI_SWAP_EFFECT_FLIP_DISCARD, no scaling) as large as the client area.
+// A flip copies the visible part of the back buffer into the swap chain's
+// buffer, black around it, and presents it; the buffers follow the client
+// area's size. The swap chain's pixel format is B8G8R8A8, the byte order of
+// the buffer's XRGB words on this little-endian system.
+#include "platform/win32/present_paths.h"
+// After windows.h, which they need.
+#include <d3d11.h>
+#include <dxgi1_2.h>
+
+namespace {
+
+struct D3d {
+  HWND hwnd = nullptr;
+  ID3D11Device* device = nullptr;
+  ID3D11DeviceContext* context = nullptr;
+  IDXGISwapChain1* chain = nullptr;
+  UINT width = 0, height = 0;  // of the swap chain's buffers
+} d3d;
+
+template <typename T>
+void release(T*& p) {
+  if (p) p->Release();
+  p = nullptr;
+}
+
+SIZE clientSize(HWND hwnd) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+IDXGIFactory2* factoryOf(ID3D11Device* device) {
+  IDXGIDevice* dxgiDevice = nullptr;
+  IDXGIAdapter* adapter = nullptr;
+  IDXGIFactory2* factory = nullptr;
+  if (SUCCEEDED(device->QueryInterface(__uuidof(IDXGIDevice), reinterpret_cast<void**>(&dxgiDevice))) &&
+      SUCCEEDED(dxgiDevice->GetAdapter(&adapter)))
+    adapter->GetParent(__uuidof(IDXGIFactory2), reinterpret_cast<void**>(&factory));
+  release(adapter);
+  release(dxgiDevice);
+  return factory;
+}
+
+}  // namespace
+
+bool d3dOpen(HWND hwnd) {
+  d3dClose();
+  const D3D_FEATURE_LEVEL wanted[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
+                                      D3D_FEATURE_LEVEL_10_0};
+  D3D_FEATURE_LEVEL got{};
+  if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
+                               wanted, 3, D3D11_SDK_VERSION, &d3d.device, &got, &d3d.context))) {
+    d3dClose();
+    return false;
+  }
+  IDXGIFactory2* factory = factoryOf(d3d.device);
+  if (!factory) {
+    d3dClose();
+    return false;
+  }
+  const SIZE size = clientSize(hwnd);
+  DXGI_SWAP_CHAIN_DESC1 desc{};
+  desc.Width = static_cast<UINT>(size.cx > 0 ? size.cx : 1);
+  desc.Height = static_cast<UINT>(size.cy > 0 ? size.cy : 1);
+  desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  desc.SampleDesc.Count = 1;
+  desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+  desc.BufferCount = 2;
+  desc.Scaling = DXGI_SCALING_NONE;
+  desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+  desc.AlphaMode = DXGI_ALPHA_MODE_IGNORE;
+  const HRESULT made = factory->CreateSwapChainForHwnd(d3d.device, hwnd, &desc, nullptr, nullptr, &d3d.chain);
+  if (SUCCEEDED(made)) factory->MakeWindowAssociation(hwnd, DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_WINDOW_CHANGES);
+  release(factory);
+  if (FAILED(made)) {
+    d3dClose();
+    return false;
+  }
+  d3d.hwnd = hwnd;
+  d3d.width = desc.Width;
+  d3d.height = desc.Height;
+  return true;
+}
+
+void d3dClose() {
+  release(d3d.chain);
+  if (d3d.context) d3d.context->ClearState();
+  release(d3d.context);
+  release(d3d.device);
+  d3d = D3d{};
+}
+
+bool d3dShow(HWND hwnd, const PlacedFrame& frame, unsigned syncInterval) {
+  if (!d3d.chain || hwnd != d3d.hwnd) return false;
+  const SIZE size = clientSize(hwnd);
+  if (size.cx <= 0 || size.cy <= 0) return true;  // nothing of the window shows
+  if (static_cast<UINT>(size.cx) != d3d.width || static_cast<UINT>(size.cy) != d3d.height) {
+    if (FAILED(d3d.chain->ResizeBuffers(0, static_cast<UINT>(size.cx), static_cast<UINT>(size.cy),
+                                        DXGI_FORMAT_UNKNOWN, 0)))
+      return false;
+    d3d.width = static_cast<UINT>(size.cx);
+    d3d.height = static_cast<UINT>(size.cy);
+  }
+  ID3D11Texture2D* buffer = nullptr;
+  ID3D11RenderTargetView* target = nullptr;
+  if (FAILED(d3d.chain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&buffer))) ||
+      FAILED(d3d.device->CreateRenderTargetView(buffer, nullptr, &target))) {
+    release(buffer);
+    return false;
+  }
+  const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  d3d.context->ClearRenderTargetView(target, black);
+  const VisiblePart v = visiblePart(frame, size.cx, size.cy);
+  if (v.width > 0 && v.height > 0) {
+    const D3D11_BOX box{static_cast<UINT>(v.x), static_cast<UINT>(v.y), 0,
+                        static_cast<UINT>(v.x + v.width), static_cast<UINT>(v.y + v.height), 1};
+    const Pixel* first = frame.pixels + static_cast<std::size_t>(v.sourceY) * frame.width + v.sourceX;
+    d3d.context->UpdateSubresource(buffer, 0, &box, first, static_cast<UINT>(frame.width) * sizeof(Pixel), 0);
+  }
+  release(target);
+  release(buffer);
+  const HRESULT shown = d3d.chain->Present(syncInterval, 0);
+  // Frame statistics belong here, right after Present:
+  // IDXGISwapChain::GetFrameStatistics gives the present and refresh counts
+  // and the vertical blank's time; E_NOTIMPL or zero counts (as under Wine)
+  // mean "no information", not a failure.
+  return SUCCEEDED(shown) || shown == DXGI_STATUS_OCCLUDED;
+}

@@ -1,0 +1,47 @@
+// Internal state of the Win32 window system, shared by its files. Nothing
+// here crosses the seam: the program sees only handles.
+#pragma once
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <vector>
+#include "platform/types.h"
+
+// One open window: its frame with the menu bar and the keyboard shortcuts
+// that apply while it is the active window.
+struct Win32Window {
+  Window handle = 0;
+  HWND hwnd = nullptr;
+  HMENU menuBar = nullptr;
+  HACCEL accelerators = nullptr;  // made from `shortcuts`
+  std::vector<ACCEL> shortcuts;
+};
+
+// nullptr for 0, an unknown or a closed handle.
+Win32Window* win32Window(Window window);
+// The live window behind a token from windowHandle(), nullptr when none.
+Win32Window* win32WindowFromNative(NativeWindow native);
+// The live window whose frame is hwnd or holds it, nullptr when none.
+Win32Window* win32WindowFromHwnd(HWND hwnd);
+// The owner of modal boxes: the active window of ours, else the first open
+// one, else none.
+HWND win32OwnerWindow();
+
+// Registers the window class once; false when the system refuses it.
+bool win32RegisterClass();
+
+// Queues an event for pollWindowEvent (menu id only for kMenuEvent).
+void win32QueueEvent(int code, int menuId);
+void win32ClearEvents();
+
+// Paints the window from the current back buffer (WM_PAINT).
+void win32Repaint(HWND hwnd);
+// Forgets the window's screen and menus (the window is going away).
+void win32ForgetScreen(Window window);
+void win32ForgetMenus(Window window);
+
