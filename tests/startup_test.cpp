@@ -207,9 +207,10 @@ TEST_F(ProgramTest, UnloadableDemonstrationPictureFallsBackToHalfTheDesktop) {
 }
 
 TEST_F(ProgramTest, DemonstrationPathDoublesTheSeparator) {
-  const std::string cwd = std::filesystem::current_path().string() + "/";
-  EXPECT_EQ(demonstrationPicturePath(), cwd + "/TESTGFX/XXXDEMO.png");
-  EXPECT_EQ(rasterPicturePath(), cwd + "/TESTGFX/raster.png");
+  const std::string sep(1, kPathSeparator);
+  const std::string cwd = std::filesystem::current_path().string() + sep;
+  EXPECT_EQ(demonstrationPicturePath(), cwd + sep + "TESTGFX" + sep + "XXXDEMO.png");
+  EXPECT_EQ(rasterPicturePath(), cwd + sep + "TESTGFX" + sep + "raster.png");
 }
 
 TEST_F(ProgramTest, WindowAndMenuAreBuiltAsListed) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core_support.h"
+#include "platform/core/system_clock.h"
 
 using namespace s3d;
 
@@ -120,10 +121,12 @@ TEST_F(TimingTest, ClockWithoutSleepStillPaces) {
 }
 
 TEST_F(TimingTest, UnusableClockFallsBackToTheSystemClock) {
+  const std::int64_t systemFrequency = systemClock().frequency;
+  ASSERT_NE(systemFrequency, 1000);
   setClock(Clock{nullptr, nullptr, 1000});
-  EXPECT_EQ(clockFrequency(), 1000000000);
+  EXPECT_EQ(clockFrequency(), systemFrequency);
   setClock(Clock{[] { return std::int64_t{5}; }, nullptr, 0});
-  EXPECT_EQ(clockFrequency(), 1000000000);
+  EXPECT_EQ(clockFrequency(), systemFrequency);
   const std::int64_t a = clockNow();
   EXPECT_GE(clockNow(), a);
 }

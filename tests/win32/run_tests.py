@@ -1,0 +1,55 @@
+"""Runs test programs built for Windows under Wine, on a private X server,
+in one Wine prefix made for this run. Each program has a time limit; the
+exit code is 0 only when every program passed.
+
+    run_tests.py [--timeout SECONDS] PROGRAM.exe [PROGRAM.exe ...] [-- GTEST ARGS]
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from session import Failed, Session  # noqa: E402
+from wine import Wine, WineFailed, end_group  # noqa: E402
+
+
+def main():
+    argv = sys.argv[1:]
+    extra = []
+    if "--" in argv:
+        extra = argv[argv.index("--") + 1:]
+        argv = argv[:argv.index("--")]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--timeout", type=float, default=600)
+    parser.add_argument("programs", nargs="+")
+    args = parser.parse_args(argv)
+
+    failed = []
+    try:
+        with Session("", "") as x, Wine(env=x.env) as wine:
+            for program in args.programs:
+                name = os.path.basename(program)
+                started = time.monotonic()
+                process = wine.start([os.path.abspath(program)] + extra, cwd=x.workdir)
+                try:
+                    code = process.wait(args.timeout)
+                except subprocess.TimeoutExpired:
+                    end_group(process)
+                    code = "timed out after %d s" % args.timeout
+                print("%s under Wine: exit %s in %.1f s" % (name, code, time.monotonic() - started))
+                if code != 0:
+                    failed.append(name)
+    except (Failed, WineFailed) as error:
+        print("FAILED:", error)
+        return 1
+    if failed:
+        print("FAILED under Wine:", " ".join(failed))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
