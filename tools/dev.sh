@@ -12,6 +12,9 @@
 #   tools/dev.sh packages [COMMAND]  print what COMMAND installs (default: test)
 #   tools/dev.sh check-packages  show that the lists below hold every package
 #                       the last build and its tests used
+#   tools/dev.sh windows  install what is missing, cross-build s3dtool.exe,
+#                       s3dframes.exe and the tests for Windows, run the
+#                       tests under Wine, pack dist/s3dtool-windows-x86_64.zip
 #   tools/dev.sh fresh-check  run `test` and `run` in a throwaway Debian 12
 #                       root made from nothing but Debian's packages
 #   tools/dev.sh arm64  install the ARM64 cross compiler and qemu, cross-build the
@@ -222,6 +225,40 @@ STEPS
   echo "fresh-check: passed in $((SECONDS - started)) s; the window: $rootfs/root/fresh-window.png"
 }
 
+windows_build=${S3D_WINDOWS_BUILD_DIR:-$root/build-windows}
+windows_zip=$root/dist/s3dtool-windows-x86_64.zip
+
+# The Windows programs, cross-built with mingw-w64 against the decoders
+# built from Debian's sources (cached outside the tree). Their tests read
+# the picture fixtures the Linux build makes.
+windows_tree() {
+  local deps
+  deps=$(bash "$root/tools/windows/build_deps.sh" | tail -n 1)
+  cmake -S "$root" -B "$build" -G Ninja -DS3D_WITH_TESTS=ON -DS3D_WITH_BENCH=ON >/dev/null
+  cmake --build "$build" -j "$jobs" --target fixtures
+  build_tree "$windows_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DS3D_WIN_DEPS="$deps" -DS3D_HOST_FIXTURE_DIR="$build/tests/fixtures"
+}
+
+# What a user unzips and double-clicks: s3dtool.exe (without debug
+# information) beside TESTGFX/.
+windows_package() {
+  local stage
+  stage=$(mktemp -d)
+  x86_64-w64-mingw32-strip -o "$stage/s3dtool.exe" "$windows_build/s3dtool.exe"
+  cp -r "$root/TESTGFX" "$stage/TESTGFX"
+  mkdir -p "$(dirname "$windows_zip")"
+  rm -f "$windows_zip"
+  (cd "$stage" && zip -qr "$windows_zip" s3dtool.exe TESTGFX)
+  rm -rf "$stage"
+}
+
+# The tests built for Windows, then s3dtool.exe end to end, under Wine.
+windows_tests() {
+  python3 "$root/tests/win32/run_tests.py" "$windows_build"/tests/win32/*.exe -- --gtest_brief=1
+  python3 "$root/tests/win32/e2e_win32.py" --app "$windows_build/s3dtool.exe" --testgfx "$root/TESTGFX"
+}
+
 case "${1:-}" in
   run)
     install_missing run
@@ -262,6 +299,14 @@ case "${1:-}" in
   packages)
     packages_of "${2:-test}"
     ;;
+  windows)
+    install_missing windows
+    windows_tree
+    windows_tests
+    windows_package
+    echo "Windows program: $windows_build/s3dtool.exe (and s3dframes.exe, tests/win32/*.exe)"
+    echo "Package: $windows_zip"
+    ;;
   fresh-check)
     install_missing fresh-check
     fresh_check
@@ -275,7 +320,7 @@ case "${1:-}" in
     qemu-aarch64 "$arm64_build/rasteriser_equivalence_test"
     ;;
   *)
-    echo "usage: tools/dev.sh run|test|bench|fuzz [SECONDS]|deps [COMMAND]|packages [COMMAND]|check-packages|fresh-check|arm64" >&2
+    echo "usage: tools/dev.sh run|test|bench|fuzz [SECONDS]|deps [COMMAND]|packages [COMMAND]|check-packages|windows|fresh-check|arm64" >&2
     exit 2
     ;;
 esac

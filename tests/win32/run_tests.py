@@ -33,7 +33,7 @@ def main():
             for program in args.programs:
                 name = os.path.basename(program)
                 started = time.monotonic()
-                process = wine.start([os.path.abspath(program)] + extra, cwd=x.workdir)
+                process = wine.start([os.path.abspath(program)] + extra, cwd=wine.prefix)
                 try:
                     code = process.wait(args.timeout)
                 except subprocess.TimeoutExpired:

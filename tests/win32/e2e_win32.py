@@ -1,0 +1,216 @@
+"""s3dtool.exe end to end under Wine, on a private X server with openbox,
+driven with xdotool and checked on screenshots with the helpers of the
+Linux end-to-end tests. Two runs:
+
+1. Direct3D 11 at 96 DPI: the demonstration picture 1:1 below the menu bar
+   in a window at the desktop's top-left; "S3D 1 PIX VScan" from the menu,
+   the half-frames alternating; keypad plus twice and "Save System Status"
+   writing 2 CR LF 2 CR LF; "Load Source Pic" with a typed path; the close
+   box ending the program with exit code 0.
+2. GDI (S3D_NO_D3D=1) at 192 DPI (Wine's LogPixels): the picture still
+   1:1, the half-frames alternating; Alt+F4 ending with exit code 0.
+
+Each run reports the time from launch to the first frame and the flip
+intervals (median, 99th percentile) while the effect runs: measured, not
+judged; Xvfb has no vertical blank.
+
+    e2e_win32.py --app s3dtool.exe --testgfx TESTGFX
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import sys
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "e2e"))
+from checks import BLACK, Expected, observe_alternation, wait_for_picture, with_columns  # noqa: E402
+from pictures import Picture, write_png  # noqa: E402
+from session import Failed, Session, run_main, wait_until  # noqa: E402
+from wine import Wine, WineFailed  # noqa: E402
+
+PROJECT, PICTURE_EFFECT = 0, 1
+LOAD_SOURCE_PIC, SAVE_SYSTEM_STATUS = 0, 1
+ONE_PIX_VSCAN = 3
+
+
+class WineSession(Session):
+    """The end-to-end session with s3dtool.exe started under a private Wine."""
+
+    def __init__(self, app, testgfx, env=None, log_pixels=None):
+        super().__init__(app, testgfx, window_manager=True, env=env)
+        self.log_pixels = log_pixels
+        self.wine = None
+
+    def __enter__(self):
+        super().__enter__()
+        try:
+            self.wine = Wine(env=self.env, log_pixels=self.log_pixels).__enter__()
+        except BaseException:
+            super().__exit__(*sys.exc_info())
+            raise
+        return self
+
+    def __exit__(self, kind, value, trace):
+        if self.wine:
+            self.wine.__exit__(kind, value, trace)
+        return super().__exit__(kind, value, trace)
+
+    def start_app(self):
+        shutil.copytree(self.testgfx, os.path.join(self.workdir, "TESTGFX"))
+        self.flip_log = os.path.join(self.workdir, "flips.log")
+        env = dict(self.extra_env, S3D_FLIP_LOG=self.wine.unix_to_windows(self.flip_log))
+        self.app_output = open(os.path.join(self.workdir, "s3dtool.log"), "w")
+        # The program logs the system clock, so launch is taken on it too.
+        self.launched = time.time()
+        self.app = self.wine.start([self.app_path], cwd=self.workdir, env=env, stdout=self.app_output)
+        wait_until(lambda: self.flips() and self.main_window(), 60, "the first frame")
+
+    def screenshot_to(self, path):
+        self.run(["import", "-window", "root", path], check=False)
+
+    def visible_windows(self):
+        # Wine names its X windows' class after the program.
+        return set(self.run(["xdotool", "search", "--onlyvisible", "--class", "s3dtool"],
+                            check=False).split())
+
+
+def flip_figures(session, since):
+    """Median and 99th percentile of the intervals between presents after
+    `since`, in milliseconds, and how many intervals there were."""
+    times = [t for t in session.flips("present") if t >= since]
+    gaps = sorted((b - a) * 1000 for a, b in zip(times, times[1:]))
+    if len(gaps) < 20:
+        raise Failed("only %d flips to measure" % len(gaps))
+    return gaps[len(gaps) // 2], gaps[min(len(gaps) - 1, int(len(gaps) * 0.99))], len(gaps)
+
+
+def own_picture(width, height):
+    """Neither black nor magenta anywhere, so every pixel is drawn."""
+    rgb = bytearray()
+    for y in range(height):
+        for x in range(width):
+            rgb += bytes((x * 5 % 256, 40 + y % 200, 30 + (x * y) % 200))
+    return Picture(width, height, bytes(rgb))
+
+
+def check_one_pix_vscan(s, expected, window, x, y, width, height, menu):
+    """Chooses the effect and sees both half-frames; gives the figures."""
+    dark_row = expected.rows_where(height - menu, raster_magenta=True, plain=True)[0]
+    picture = expected.picture.row(dark_row)
+    even = with_columns(picture, range(1, width, 2), BLACK)
+    odd = with_columns(picture, range(0, width, 2), BLACK)
+    s.choose(window, menu, PICTURE_EFFECT, ONE_PIX_VSCAN)
+    started = time.time()
+    seen = observe_alternation(lambda: s.screenshot(x, y + menu + dark_row, width, 1).row(0),
+                               {"even half-frame": even, "odd half-frame": odd})
+    wait_until(lambda: len([t for t in s.flips("present") if t >= started]) >= 200, 30, "200 flips")
+    return seen, flip_figures(s, started)
+
+
+def start(s, expected, path):
+    s.start_app()
+    first_frame = s.flips()[0] - s.launched
+    window, x, y, width, height, menu = wait_for_picture(s, expected)
+    paths = s.flip_paths()
+    if paths != {path}:
+        raise Failed("presented through %s, expected %s" % (paths, path))
+    return first_frame, window, x, y, width, height, menu
+
+
+def direct3d_run(args, expected):
+    with WineSession(args.app, args.testgfx) as s:
+        first_frame, window, x, y, width, height, menu = start(s, expected, "d3d11")
+        seen, (median, p99, count) = check_one_pix_vscan(s, expected, window, x, y, width, height, menu)
+        print("d3d11: first frame %.3f s after launch; S3D 1 PIX VScan %s; flip interval median "
+              "%.2f ms, p99 %.2f ms over %d" % (first_frame, seen, median, p99, count))
+
+        s.focus(window)
+        s.key("KP_Add", "KP_Add")
+        settings = os.path.join(s.workdir, "sys.ini")
+        s.choose(window, menu, PROJECT, SAVE_SYSTEM_STATUS)
+        wait_until(lambda: os.path.exists(settings) and os.path.getsize(settings) > 0, 10, "sys.ini")
+        saved = open(settings, "rb").read()
+        if saved != b"2\r\n2\r\n":
+            raise Failed("sys.ini holds %r" % saved)
+
+        picture = own_picture(300, 200)
+        path = os.path.join(s.workdir, "nodot")
+        write_png(path, picture)
+
+        def requester():
+            out = s.run(["xdotool", "search", "--onlyvisible", "--name", "^LOAD SOURCE-PICTURE$"],
+                        check=False)
+            return out.split()[0] if out.split() else None
+
+        s.choose(window, menu, PROJECT, LOAD_SOURCE_PIC)
+        dialog = wait_until(requester, 20, "the file dialog")
+        s.focus(dialog)
+        # The dialog fills its folder view after it shows; keys typed
+        # meanwhile may land before the name field has the focus.
+        time.sleep(1)
+        s.key("ctrl+a")
+        s.type_text(s.wine.unix_to_windows(path))
+        s.key("Return")
+        try:
+            wait_until(lambda: requester() is None, 20, "the dialog to take the path")
+        except Failed:
+            s.screenshot_to(os.path.join(s.workdir, "dialog.png"))
+            raise
+        wait_until(lambda: s.geometry(window)[2:] == (300, 200), 20, "the window to take 300 x 200")
+
+        def shown():
+            shot = s.screenshot(x, y + menu, 300, 200 - menu)
+            return all(shot.row(r) == picture.row(r) for r in range(200 - menu))
+        wait_until(shown, 15, "the new picture 1:1 below the menu bar")
+
+        # openbox puts the close box at the right end of the title bar.
+        out = s.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"])
+        left, right, top, _ = (int(v) for v in out.split("=")[1].split(","))
+        gx, gy, gw, _ = s.geometry(window)
+        s.click(gx + gw + right - top // 2 - 1, gy - top // 2)
+        code = s.wait_exit(30)
+        if code != 0:
+            raise Failed("close box: exit code %d" % code)
+        print("d3d11: sys.ini %r; loaded a typed path; close box: exit code 0" % saved)
+
+
+def gdi_run(args, expected):
+    with WineSession(args.app, args.testgfx, env={"S3D_NO_D3D": "1"}, log_pixels=192) as s:
+        first_frame, window, x, y, width, height, menu = start(s, expected, "gdi")
+        seen, (median, p99, count) = check_one_pix_vscan(s, expected, window, x, y, width, height, menu)
+        print("gdi at 192 DPI: picture 1:1, menu bar %d rows; first frame %.3f s after launch; "
+              "S3D 1 PIX VScan %s; flip interval median %.2f ms, p99 %.2f ms over %d"
+              % (menu, first_frame, seen, median, p99, count))
+        s.focus(window)
+        s.key("alt+F4")
+        code = s.wait_exit(30)
+        if code != 0:
+            raise Failed("Alt+F4: exit code %d" % code)
+        print("gdi: Alt+F4: exit code 0")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--testgfx", required=True)
+    args = parser.parse_args()
+    args.app = os.path.abspath(args.app)
+    expected = Expected(args.testgfx)
+
+    def body():
+        # Two Wine prefixes to make: more time than one Linux run.
+        signal.alarm(540)
+        try:
+            direct3d_run(args, expected)
+            gdi_run(args, expected)
+        except WineFailed as error:
+            raise Failed(str(error))
+
+    return run_main(body)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
