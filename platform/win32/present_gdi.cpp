@@ -29,4 +29,7 @@ void gdiShow(HWND hwnd, HDC dc, const PlacedFrame& frame) {
   const Pixel* rows = frame.pixels + static_cast<std::size_t>(v.sourceY) * frame.width;
   SetDIBitsToDevice(dc, v.x, v.y, static_cast<DWORD>(v.width), static_cast<DWORD>(v.height), v.sourceX, 0, 0,
                     static_cast<UINT>(v.height), rows, &info, DIB_RGB_COLORS);
+  // The two half-frames of a loop iteration come without a message in
+  // between: each must be out of GDI's batch before the next is drawn.
+  GdiFlush();
 }

@@ -5,7 +5,8 @@ Linux end-to-end tests. Two runs:
 1. Direct3D 11 at 96 DPI: the demonstration picture 1:1 below the menu bar
    in a window at the desktop's top-left; "S3D 1 PIX VScan" from the menu,
    the half-frames alternating; keypad plus twice and "Save System Status"
-   writing 2 CR LF 2 CR LF; "Load Source Pic" with a typed path; the close
+   writing 2 CR LF 2 CR LF; "No S3D", then "Load Source Pic" with a typed
+   path, the new picture 1:1 below the menu bar; the close
    box ending the program with exit code 0.
 2. GDI (S3D_NO_D3D=1) at 192 DPI (Wine's LogPixels): the picture still
    1:1, the half-frames alternating; Alt+F4 ending with exit code 0.
@@ -33,7 +34,7 @@ from wine import Wine, WineFailed  # noqa: E402
 
 PROJECT, PICTURE_EFFECT = 0, 1
 LOAD_SOURCE_PIC, SAVE_SYSTEM_STATUS = 0, 1
-ONE_PIX_VSCAN = 3
+NO_S3D, ONE_PIX_VSCAN = 0, 3
 
 
 class WineSession(Session):
@@ -145,6 +146,8 @@ def direct3d_run(args, expected):
                         check=False)
             return out.split()[0] if out.split() else None
 
+        # The plain picture, so the loaded one shows whole.
+        s.choose(window, menu, PICTURE_EFFECT, NO_S3D)
         s.choose(window, menu, PROJECT, LOAD_SOURCE_PIC)
         dialog = wait_until(requester, 20, "the file dialog")
         s.focus(dialog)
