@@ -122,7 +122,8 @@ bool d3dShow(HWND hwnd, const PlacedFrame& frame, unsigned syncInterval) {
   release(target);
   release(buffer);
   const HRESULT shown = d3d.chain->Present(syncInterval, 0);
-  // Frame statistics belong here, right after Present:
+  // Frame statistics belong here, right after Present, handed to the flip
+  // recorder with noteDisplayStatistics (platform/flip_timing.h):
   // IDXGISwapChain::GetFrameStatistics gives the present and refresh counts
   // and the vertical blank's time; E_NOTIMPL or zero counts (as under Wine)
   // mean "no information", not a failure.
