@@ -2,8 +2,9 @@
 # One entry for every developer task on a fresh Debian 12 machine:
 #   tools/dev.sh run    install what is missing, build, start s3dtool on TESTGFX
 #   tools/dev.sh test   install what is missing, build, check the package
-#                       lists, run every test, then again under the
-#                       sanitizers, then each fuzz target briefly
+#                       lists, run every test, the Windows build's under
+#                       Wine, then again under the sanitizers, then each
+#                       fuzz target briefly
 #   tools/dev.sh bench  install what is missing, build in Release, run the
 #                       benchmarks and write docs/performance.md
 #   tools/dev.sh fuzz [SECONDS]  run each fuzz target that long (default 60)
@@ -51,8 +52,8 @@ programs_test=(python3 xvfb-run xauth clang clang++)
 command_lists() {
   case $1 in
     run) echo run ;;
-    test|bench|fuzz|check-packages) echo run test ;;
-    windows) echo run test windows ;;
+    test|windows) echo run test windows ;;
+    bench|fuzz|check-packages) echo run test ;;
     fresh-check) echo fresh_check ;;
     arm64) echo arm64 ;;
     *) echo "tools/dev.sh: no package list for '$1'" >&2; return 2 ;;
@@ -271,6 +272,8 @@ case "${1:-}" in
     test_trees
     check_packages
     (cd "$build" && ctest -j "$jobs" --output-on-failure)
+    windows_tree
+    windows_tests
     sanitizer_tests
     fuzz_targets "${S3D_FUZZ_SECONDS:-20}"
     ;;

@@ -28,7 +28,8 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
 from checks import BLACK, Expected, observe_alternation, wait_for_picture, with_columns  # noqa: E402
-from pictures import Picture, write_png  # noqa: E402
+from e2e_load_picture import own_picture  # noqa: E402
+from pictures import write_png  # noqa: E402
 from session import Failed, Session, run_main, wait_until  # noqa: E402
 from wine import Wine, WineFailed  # noqa: E402
 
@@ -86,15 +87,6 @@ def flip_figures(session, since):
     if len(gaps) < 20:
         raise Failed("only %d flips to measure" % len(gaps))
     return gaps[len(gaps) // 2], gaps[min(len(gaps) - 1, int(len(gaps) * 0.99))], len(gaps)
-
-
-def own_picture(width, height):
-    """Neither black nor magenta anywhere, so every pixel is drawn."""
-    rgb = bytearray()
-    for y in range(height):
-        for x in range(width):
-            rgb += bytes((x * 5 % 256, 40 + y % 200, 30 + (x * y) % 200))
-    return Picture(width, height, bytes(rgb))
 
 
 def check_one_pix_vscan(s, expected, window, x, y, width, height, menu):

@@ -1,15 +1,15 @@
 """A private Wine for one test run: a prefix in a temporary folder made once,
 its own wineserver started here (so it can be ended by its own id), no debug
-output, and no Mono or Gecko installer (mscoree and mshtml are switched
-off). Every program is started in a process group of its own and ended by
-that group's id; every wait is bounded."""
+output, and no Mono or Gecko installer (mscoree and mshtml are switched off,
+and so is winemenubuilder, which would write desktop entries into the home
+folder). Every program is started in a process group of its own and ended
+by that group's id; every wait is bounded."""
 
 import os
 import shutil
 import signal
 import subprocess
 import tempfile
-import time
 
 
 class WineFailed(Exception):
@@ -49,7 +49,7 @@ class Wine:
         self.prefix = tempfile.mkdtemp(prefix="s3d-wine-")
         self.env = dict(env or os.environ)
         self.env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEARCH="win64",
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
+                        WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=")
         self.log_pixels = log_pixels
         self.server = None
         self.started = []
@@ -99,13 +99,3 @@ class Wine:
         """The path as the program sees it: drive Z: is the Unix root."""
         return "Z:" + os.path.abspath(path).replace("/", "\\")
 
-
-def wait_for(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise WineFailed("timed out waiting for " + what)
-        time.sleep(0.05)
