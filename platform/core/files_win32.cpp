@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -153,22 +155,40 @@ int writeLine(FileHandle file, const std::string& text) {
   return count > INT_MAX ? INT_MAX : static_cast<int>(count);
 }
 
+bool readLineWithin(FileHandle file, std::size_t maxLength, std::string& line) {
+  line.clear();
+  FileState* f = files().get(file);
+  if (!f) return true;
+  char c;
+  try {
+    while (peekByte(*f, &c)) {
+      ++f->pos;
+      if (c == '\n' || c == '\0') break;
+      if (c == '\r') {
+        // CR LF is one ending; any other byte after CR starts the next line.
+        char next;
+        if (peekByte(*f, &next) && next == '\n') ++f->pos;
+        break;
+      }
+      if (line.size() >= maxLength) {
+        line.clear();
+        return false;
+      }
+      line += c;
+    }
+  } catch (const std::bad_alloc&) {
+    std::string().swap(line);
+    return false;
+  } catch (const std::length_error&) {
+    std::string().swap(line);
+    return false;
+  }
+  return true;
+}
+
 std::string readLine(FileHandle file) {
   std::string line;
-  FileState* f = files().get(file);
-  if (!f) return line;
-  char c;
-  while (peekByte(*f, &c)) {
-    ++f->pos;
-    if (c == '\n' || c == '\0') break;
-    if (c == '\r') {
-      // CR LF is one ending; any other byte after CR starts the next line.
-      char next;
-      if (peekByte(*f, &next) && next == '\n') ++f->pos;
-      break;
-    }
-    line += c;
-  }
+  readLineWithin(file, std::string().max_size(), line);
   return line;
 }
 
@@ -243,6 +263,20 @@ void removeStaleTemps(const std::string& name) {
   FindClose(find);
 }
 
+// Writes the bytes over an existing file in place: from offset 0, then cut
+// to their length and flushed to disk. Not atomic: a crash midway can leave
+// a torn file, so it serves only where no file can be made beside it.
+bool rewriteInPlace(const std::string& name, const std::string& bytes) {
+  const HANDLE h = openRegular(name, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER length;
+  length.QuadPart = static_cast<LONGLONG>(bytes.size());
+  bool ok = writeAll(h, bytes.data(), bytes.size(), 0);
+  ok = ok && SetFilePointerEx(h, length, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  ok = ok && FlushFileBuffers(h);
+  return CloseHandle(h) && ok;
+}
+
 }  // namespace
 
 bool replaceFileWhole(const std::string& name, const std::string& bytes) {
@@ -264,7 +298,11 @@ bool replaceFileWhole(const std::string& name, const std::string& bytes) {
   for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
     temp = name + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
     h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+      // No file can be made beside it (a folder without write access):
+      // the existing file, which may be written, is written in place.
+      return exists && GetLastError() == ERROR_ACCESS_DENIED && rewriteInPlace(name, bytes);
+    }
   }
   if (h == INVALID_HANDLE_VALUE) return false;
 

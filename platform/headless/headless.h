@@ -23,6 +23,8 @@ struct Config {
   int eventWhenScriptEmpty = 16;
   // Messages are also written to standard error, one line per box.
   bool echoMessages = false;
+  // The name echoed problems are written under (the tool's own).
+  std::string programName = "s3dframes";
   // A simulated display behind the window: its refresh period in clock
   // ticks. A present waits for the next refresh not yet taken, as a swap
   // with the vertical blank does, and tells the flip recorder which one

@@ -15,13 +15,12 @@ bool platformStartup() {
   return true;
 }
 
-// Recorded; written only when messages are echoed, under the name the
-// process was started by (the tool's own).
+// Recorded; written only when messages are echoed, under the tool's name.
 void reportProblem(const std::string& text) {
   State& s = state();
   s.problems.push_back(text);
   if (s.config.echoMessages) {
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", s.config.programName.c_str(), text.c_str());
     std::fflush(stderr);
   }
 }

@@ -3,7 +3,8 @@
 // never waits: it takes at most one message from the thread's queue,
 // applies the active window's shortcuts to it and dispatches it. An open
 // menu or a drag of the window runs the system's own loop inside the
-// dispatch, so the call returns only when that ends.
+// dispatch, so the call returns only when that ends. waitWindowEvent
+// sleeps until a message comes or the time is up.
 #include <deque>
 #include <utility>
 
@@ -44,6 +45,16 @@ int pollWindowEvent() {
   queue().pop_front();
   if (code == kMenuEvent) lastMenuId = menuId;
   return code;
+}
+
+int waitWindowEvent(int timeoutMilliseconds) {
+  if (const int event = pollWindowEvent()) return event;
+  if (timeoutMilliseconds <= 0) return 0;
+  // Returns as soon as anything is in the queue, also what was there but
+  // already looked at.
+  MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(timeoutMilliseconds), QS_ALLINPUT,
+                              MWMO_INPUTAVAILABLE);
+  return pollWindowEvent();
 }
 
 int eventMenuId() { return lastMenuId; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/flip_report.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_windows.h"
 // After windows.h, which it needs.
@@ -19,9 +20,17 @@ bool platformStartup() {
   return win32RegisterClass();
 }
 
+// A GUI process started from the desktop has no standard error stream; the
+// line is lost there, as it may be.
+void reportProblem(const std::string& text) {
+  std::fprintf(stderr, "s3dtool: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
 void releasePlatformMemory() { win32ClearEvents(); }
 
 void platformEndProcess(int exitCode) {
+  finishFlipReport();
   closeAllWindows();
   win32ClearEvents();
   std::fflush(nullptr);
