@@ -254,9 +254,15 @@ windows_package() {
   rm -rf "$stage"
 }
 
-# The tests built for Windows, then s3dtool.exe end to end, under Wine.
+# The tests built for Windows under Wine: the core's and the window
+# system's (part of `test`).
 windows_tests() {
   python3 "$root/tests/win32/run_tests.py" "$windows_build"/tests/win32/*.exe -- --gtest_brief=1
+}
+
+# s3dtool.exe end to end under Wine (the windows command only, until it has
+# passed long enough to be trusted in CI).
+windows_e2e() {
   python3 "$root/tests/win32/e2e_win32.py" --app "$windows_build/s3dtool.exe" --testgfx "$root/TESTGFX"
 }
 
@@ -306,6 +312,7 @@ case "${1:-}" in
     install_missing windows
     windows_tree
     windows_tests
+    windows_e2e
     windows_package
     echo "Windows program: $windows_build/s3dtool.exe (and s3dframes.exe, tests/win32/*.exe)"
     echo "Package: $windows_zip"
