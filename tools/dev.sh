@@ -2,9 +2,8 @@
 # One entry for every developer task on a fresh Debian 12 machine:
 #   tools/dev.sh run    install what is missing, build, start s3dtool on TESTGFX
 #   tools/dev.sh test   install what is missing, build, check the package
-#                       lists, run every test, the Windows build's under
-#                       Wine, then again under the sanitizers, then each
-#                       fuzz target briefly
+#                       lists, run every test, then again under the
+#                       sanitizers, then each fuzz target briefly
 #   tools/dev.sh bench  install what is missing, build in Release, run the
 #                       benchmarks and write docs/performance.md
 #   tools/dev.sh fuzz [SECONDS]  run each fuzz target that long (default 60)
@@ -52,8 +51,8 @@ programs_test=(python3 xvfb-run xauth clang clang++)
 command_lists() {
   case $1 in
     run) echo run ;;
-    test|windows) echo run test windows ;;
-    bench|fuzz|check-packages) echo run test ;;
+    windows) echo run test windows ;;
+    test|bench|fuzz|check-packages) echo run test ;;
     fresh-check) echo fresh_check ;;
     arm64) echo arm64 ;;
     *) echo "tools/dev.sh: no package list for '$1'" >&2; return 2 ;;
@@ -255,13 +254,12 @@ windows_package() {
 }
 
 # The tests built for Windows under Wine: the core's and the window
-# system's (part of `test`).
+# system's.
 windows_tests() {
   python3 "$root/tests/win32/run_tests.py" "$windows_build"/tests/win32/*.exe -- --gtest_brief=1
 }
 
-# s3dtool.exe end to end under Wine (the windows command only, until it has
-# passed long enough to be trusted in CI).
+# s3dtool.exe end to end under Wine.
 windows_e2e() {
   python3 "$root/tests/win32/e2e_win32.py" --app "$windows_build/s3dtool.exe" --testgfx "$root/TESTGFX"
 }
@@ -278,8 +276,6 @@ case "${1:-}" in
     test_trees
     check_packages
     (cd "$build" && ctest -j "$jobs" --output-on-failure)
-    windows_tree
-    windows_tests
     sanitizer_tests
     fuzz_targets "${S3D_FUZZ_SECONDS:-20}"
     ;;
