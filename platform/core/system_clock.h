@@ -3,4 +3,4 @@
 #pragma once
 #include "platform/timing.h"
 
-Clock systemClock();
+s3d::Clock systemClock();

@@ -3,8 +3,8 @@
 #include <thread>
 #include "platform/core/system_clock.h"
 
-Clock systemClock() {
-  Clock c;
+s3d::Clock systemClock() {
+  s3d::Clock c;
   c.now = [] {
     return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                          std::chrono::steady_clock::now().time_since_epoch())

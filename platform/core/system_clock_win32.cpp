@@ -49,9 +49,9 @@ struct Sleeper {
 
 }  // namespace
 
-Clock systemClock() {
+s3d::Clock systemClock() {
   static const std::int64_t frequency = counterFrequency();
-  Clock c;
+  s3d::Clock c;
   c.now = [] {
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
