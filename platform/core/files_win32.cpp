@@ -1,47 +1,24 @@
-// Files on Windows: the current directory, line-wise reading and writing
-// through our own small buffered file on top of Win32 file handles, and
-// whole-file replacement. Reading shares the file with other readers and
-// writers; a file open for writing shares only reading. Names are 8-bit
-// texts in the process code page (UTF-8 with the program's manifest).
-// A save killed midway leaves its temporary file until the next save in
-// that folder.
+// Files on Windows: Win32 file handles under the portable file layer
+// (system_files.h), the current directory, and whole-file replacement.
+// Reading shares the file with other readers and writers; a file open for
+// writing shares only reading. Names are 8-bit texts in the process code
+// page (UTF-8 with the program's manifest). A save killed midway leaves its
+// temporary file until the next save in that folder.
 #include <windows.h>
 
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/core/handles.h"
-#include "platform/diagnostics.h"
+#include "platform/core/system_files.h"
 #include "platform/files.h"
 
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
 // One read or write call moves at most this much (DWORD counts).
 constexpr std::size_t kChunk = std::size_t{1} << 30;
-
-// One open file. A single position serves reads and writes; at most one of
-// the two buffers holds data at a time.
-struct FileState {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  bool writable = false;
-  std::int64_t pos = 0;         // logical position of the next read or write
-  std::vector<char> readBuf;    // bytes from readStart on, as read
-  std::int64_t readStart = 0;
-  std::vector<char> writeBuf;   // bytes still to be written at writeStart
-  std::int64_t writeStart = 0;
-};
-
-HandleTable<FileState>& files() {
-  static HandleTable<FileState> table(HandleKind::File);
-  return table;
-}
 
 OVERLAPPED at(std::int64_t offset) {
   OVERLAPPED o{};
@@ -63,34 +40,9 @@ bool writeAll(HANDLE h, const char* data, std::size_t size, std::int64_t offset)
   return true;
 }
 
-// Write errors are not reported to the caller; the bytes are dropped.
-void flushWrites(FileState& f) {
-  if (!f.writeBuf.empty()) writeAll(f.handle, f.writeBuf.data(), f.writeBuf.size(), f.writeStart);
-  f.writeBuf.clear();
-}
-
-// Next byte at the position, without moving it; false at the end of the file.
-bool peekByte(FileState& f, char* out) {
-  flushWrites(f);
-  const std::int64_t inBuf = f.pos - f.readStart;
-  if (inBuf >= 0 && static_cast<std::size_t>(inBuf) < f.readBuf.size()) {
-    *out = f.readBuf[static_cast<std::size_t>(inBuf)];
-    return true;
-  }
-  f.readBuf.resize(kBufferSize);
-  OVERLAPPED o = at(f.pos);
-  DWORD n = 0;
-  // Reading at or past the end fails with ERROR_HANDLE_EOF: no bytes.
-  if (!ReadFile(f.handle, f.readBuf.data(), static_cast<DWORD>(kBufferSize), &n, &o)) n = 0;
-  f.readStart = f.pos;
-  f.readBuf.resize(n);
-  if (f.readBuf.empty()) return false;
-  *out = f.readBuf[0];
-  return true;
-}
-
 // Opens a file on disk only: a folder, a device or a pipe gives no handle.
-HANDLE openRegular(const std::string& name, DWORD access, DWORD share, DWORD disposition) {
+// The handle is not inherited by child processes (no security attributes).
+HANDLE openDiskFile(const std::string& name, DWORD access, DWORD share, DWORD disposition) {
   if (name.empty() || name.find('\0') != std::string::npos) return INVALID_HANDLE_VALUE;
   HANDLE h = CreateFileA(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
@@ -102,22 +54,38 @@ HANDLE openRegular(const std::string& name, DWORD access, DWORD share, DWORD dis
   return h;
 }
 
-FileHandle addFile(HANDLE h, bool writable) {
-  auto f = std::make_unique<FileState>();
-  f->handle = h;
-  f->writable = writable;
-  const FileHandle file = files().add(std::move(f));
-  if (file == 0) CloseHandle(h);
-  return file;
-}
-
-void finish(FileState& f) {
-  flushWrites(f);
-  CloseHandle(f.handle);
-  f.handle = INVALID_HANDLE_VALUE;
-}
+HANDLE toHandle(systemfiles::NativeFile file) { return reinterpret_cast<HANDLE>(file); }
 
 }  // namespace
+
+namespace systemfiles {
+
+NativeFile openRegular(const std::string& name, Access access) {
+  const HANDLE h = access == Access::Read
+                       ? openDiskFile(name, GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING)
+                       : openDiskFile(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
+  return h == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<NativeFile>(h);
+}
+
+std::int64_t readAt(NativeFile file, char* buffer, std::size_t size, std::int64_t offset) {
+  OVERLAPPED o = at(offset);
+  DWORD n = 0;
+  const DWORD want = static_cast<DWORD>(size < kChunk ? size : kChunk);
+  if (ReadFile(toHandle(file), buffer, want, &n, &o)) return n;
+  // Reading at or past the end fails with ERROR_HANDLE_EOF: no bytes.
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+bool writeAllAt(NativeFile file, const char* data, std::size_t size, std::int64_t offset) {
+  return writeAll(toHandle(file), data, size, offset);
+}
+
+void closeNative(NativeFile file) {
+  if (file != kNoFile) CloseHandle(toHandle(file));
+}
+
+}  // namespace systemfiles
 
 std::string currentDirectory() {
   const DWORD needed = GetCurrentDirectoryA(0, nullptr);
@@ -129,83 +97,6 @@ std::string currentDirectory() {
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
   return dir;
 }
-
-FileHandle openFileForReading(const std::string& name) {
-  const HANDLE h = openRegular(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               OPEN_EXISTING);
-  return h == INVALID_HANDLE_VALUE ? 0 : addFile(h, false);
-}
-
-FileHandle openOrCreateFile(const std::string& name) {
-  const HANDLE h = openRegular(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
-  return h == INVALID_HANDLE_VALUE ? 0 : addFile(h, true);
-}
-
-int writeLine(FileHandle file, const std::string& text) {
-  FileState* f = files().get(file);
-  if (!f || !f->writable) return 0;
-  f->readBuf.clear();
-  if (f->writeBuf.empty()) f->writeStart = f->pos;
-  f->writeBuf.insert(f->writeBuf.end(), text.begin(), text.end());
-  f->writeBuf.push_back('\r');
-  f->writeBuf.push_back('\n');
-  const std::size_t count = text.size() + 2;
-  f->pos += static_cast<std::int64_t>(count);
-  if (f->writeBuf.size() >= kBufferSize) flushWrites(*f);
-  return count > INT_MAX ? INT_MAX : static_cast<int>(count);
-}
-
-bool readLineWithin(FileHandle file, std::size_t maxLength, std::string& line) {
-  line.clear();
-  FileState* f = files().get(file);
-  if (!f) return true;
-  char c;
-  try {
-    while (peekByte(*f, &c)) {
-      ++f->pos;
-      if (c == '\n' || c == '\0') break;
-      if (c == '\r') {
-        // CR LF is one ending; any other byte after CR starts the next line.
-        char next;
-        if (peekByte(*f, &next) && next == '\n') ++f->pos;
-        break;
-      }
-      if (line.size() >= maxLength) {
-        line.clear();
-        return false;
-      }
-      line += c;
-    }
-  } catch (const std::bad_alloc&) {
-    std::string().swap(line);
-    return false;
-  } catch (const std::length_error&) {
-    std::string().swap(line);
-    return false;
-  }
-  return true;
-}
-
-std::string readLine(FileHandle file) {
-  std::string line;
-  readLineWithin(file, std::string().max_size(), line);
-  return line;
-}
-
-void closeFile(FileHandle file) {
-  FileState* f = files().get(file);
-  if (!f) return;
-  finish(*f);
-  files().remove(file);
-}
-
-void closeAllFiles() {
-  std::vector<FileHandle> open;
-  files().forEach([&](Handle h, FileState*) { open.push_back(h); });
-  for (FileHandle h : open) closeFile(h);
-}
-
-int liveFileCount() { return files().live(); }
 
 namespace {
 
@@ -267,7 +158,7 @@ void removeStaleTemps(const std::string& name) {
 // to their length and flushed to disk. Not atomic: a crash midway can leave
 // a torn file, so it serves only where no file can be made beside it.
 bool rewriteInPlace(const std::string& name, const std::string& bytes) {
-  const HANDLE h = openRegular(name, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+  const HANDLE h = openDiskFile(name, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER length;
   length.QuadPart = static_cast<LONGLONG>(bytes.size());
@@ -287,7 +178,7 @@ bool replaceFileWhole(const std::string& name, const std::string& bytes) {
   if (exists) {
     // Refuse up front what the user could not write in place either.
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
-    const HANDLE probe = openRegular(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    const HANDLE probe = openDiskFile(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     if (probe == INVALID_HANDLE_VALUE) return false;
     CloseHandle(probe);
   }

@@ -43,7 +43,7 @@ int pollWindowEvent() {
   if (queue().empty()) return 0;
   const auto [code, menuId] = queue().front();
   queue().pop_front();
-  if (code == kMenuEvent) lastMenuId = menuId;
+  if (code == MenuEvent) lastMenuId = menuId;
   return code;
 }
 

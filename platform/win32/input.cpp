@@ -14,7 +14,7 @@ namespace {
 bool mousePrepared = false;
 }
 
-int addKeyboardShortcut(Window window, int virtualKey, int menuId) {
+int addKeyboardShortcut(WindowId window, int virtualKey, int menuId) {
   Win32Window* w = win32Window(window);
   if (!w || virtualKey <= 0 || virtualKey > 254) return 0;
   std::vector<ACCEL> keys = w->shortcuts;

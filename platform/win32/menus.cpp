@@ -7,7 +7,7 @@
 
 namespace {
 // What menuTitle and menuItem fill; nothing after a failed createMenu.
-Window menuWindow = 0;
+WindowId menuWindow = 0;
 HMENU currentBar = nullptr;
 HMENU currentMenu = nullptr;
 
@@ -16,7 +16,7 @@ void redraw() {
 }
 }  // namespace
 
-void win32ForgetMenus(Window window) {
+void win32ForgetMenus(WindowId window) {
   if (window != menuWindow) return;
   menuWindow = 0;
   currentBar = nullptr;

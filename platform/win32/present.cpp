@@ -23,7 +23,7 @@
 namespace {
 
 struct Attachment {
-  Window window = 0;
+  WindowId window = 0;
   int x = 0, y = 0;
   bool d3d = false;  // the swap chain is made; otherwise GDI
 } attached;
@@ -89,7 +89,7 @@ VisiblePart visiblePart(const PlacedFrame& f, int areaWidth, int areaHeight) {
   return v;
 }
 
-void win32ForgetScreen(Window window) {
+void win32ForgetScreen(WindowId window) {
   if (window != attached.window) return;
   if (attached.d3d) d3dClose();
   attached = Attachment{};

@@ -12,10 +12,12 @@
 #include <vector>
 #include "platform/types.h"
 
+using namespace s3d;
+
 // One open window: its frame with the menu bar and the keyboard shortcuts
 // that apply while it is the active window.
 struct Win32Window {
-  Window handle = 0;
+  WindowId handle = 0;
   HWND hwnd = nullptr;
   HMENU menuBar = nullptr;
   HACCEL accelerators = nullptr;  // made from `shortcuts`
@@ -23,7 +25,7 @@ struct Win32Window {
 };
 
 // nullptr for 0, an unknown or a closed handle.
-Win32Window* win32Window(Window window);
+Win32Window* win32Window(WindowId window);
 // The live window behind a token from windowHandle(), nullptr when none.
 Win32Window* win32WindowFromNative(NativeWindow native);
 // The live window whose frame is hwnd or holds it, nullptr when none.
@@ -35,13 +37,13 @@ HWND win32OwnerWindow();
 // Registers the window class once; false when the system refuses it.
 bool win32RegisterClass();
 
-// Queues an event for pollWindowEvent (menu id only for kMenuEvent).
+// Queues an event for pollWindowEvent (menu id only for MenuEvent).
 void win32QueueEvent(int code, int menuId);
 void win32ClearEvents();
 
 // Paints the window from the current back buffer (WM_PAINT).
 void win32Repaint(HWND hwnd);
 // Forgets the window's screen and menus (the window is going away).
-void win32ForgetScreen(Window window);
-void win32ForgetMenus(Window window);
+void win32ForgetScreen(WindowId window);
+void win32ForgetMenus(WindowId window);
 

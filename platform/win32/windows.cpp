@@ -20,7 +20,6 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = 0;
 // Larger than any picture the program can load; beyond it a request is cut.
 constexpr int kMaxSide = 16384;
-constexpr int kKeepPosition = -65535;
 
 HandleTable<Win32Window>& table() {
   static HandleTable<Win32Window> windows(HandleKind::Window);
@@ -42,11 +41,11 @@ SIZE outerSize(HWND hwnd, int width, int height) {
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE:
-      win32QueueEvent(kCloseEvent, 0);
+      win32QueueEvent(CloseEvent, 0);
       return 0;
     case WM_COMMAND:
       // 0: a menu item, 1: an accelerator (a keypad shortcut).
-      if (HIWORD(wParam) <= 1 && lParam == 0) win32QueueEvent(kMenuEvent, LOWORD(wParam));
+      if (HIWORD(wParam) <= 1 && lParam == 0) win32QueueEvent(MenuEvent, LOWORD(wParam));
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the paint covers the whole area
@@ -78,12 +77,12 @@ bool win32RegisterClass() {
   return registered;
 }
 
-Win32Window* win32Window(Window window) { return table().get(window); }
+Win32Window* win32Window(WindowId window) { return table().get(window); }
 
 Win32Window* win32WindowFromNative(NativeWindow native) {
   // The token is the handle value itself; anything wider is no window.
   if (native == 0 || native > UINT32_MAX) return nullptr;
-  return table().get(static_cast<Window>(native));
+  return table().get(static_cast<WindowId>(native));
 }
 
 Win32Window* win32WindowFromHwnd(HWND hwnd) {
@@ -105,12 +104,12 @@ HWND win32OwnerWindow() {
   return first;
 }
 
-Window openWindow(int x, int y, int width, int height, const std::string& title) {
+WindowId openWindow(int x, int y, int width, int height, const std::string& title) {
   if (faultFires(Fault::OpenWindow)) return 0;
   if (!win32RegisterClass()) return 0;
   auto record = std::make_unique<Win32Window>();
   Win32Window* w = record.get();
-  const Window handle = table().add(std::move(record));
+  const WindowId handle = table().add(std::move(record));
   if (handle == 0) return 0;
   w->handle = handle;
   const SIZE guess = outerSize(nullptr, width, height);
@@ -128,11 +127,11 @@ Window openWindow(int x, int y, int width, int height, const std::string& title)
   return handle;
 }
 
-NativeWindow windowHandle(Window window) {
+NativeWindow windowHandle(WindowId window) {
   return win32Window(window) ? static_cast<NativeWindow>(window) : 0;
 }
 
-void closeWindow(Window window) {
+void closeWindow(WindowId window) {
   Win32Window* w = win32Window(window);
   if (!w) return;
   win32ForgetScreen(window);
@@ -145,12 +144,12 @@ void closeWindow(Window window) {
 }
 
 void closeAllWindows() {
-  std::vector<Window> open;
+  std::vector<WindowId> open;
   table().forEach([&](Handle h, Win32Window*) { open.push_back(h); });
-  for (Window w : open) closeWindow(w);
+  for (WindowId w : open) closeWindow(w);
 }
 
-void resizeWindow(Window window, int x, int y, int width, int height) {
+void resizeWindow(WindowId window, int x, int y, int width, int height) {
   Win32Window* w = win32Window(window);
   if (!w || !w->hwnd) return;
   RECT now{};
@@ -163,7 +162,7 @@ void resizeWindow(Window window, int x, int y, int width, int height) {
   SetWindowPos(w->hwnd, nullptr, left, top, outer.cx, outer.cy, flags);
 }
 
-void setWindowTitle(Window window, const std::string& title) {
+void setWindowTitle(WindowId window, const std::string& title) {
   if (Win32Window* w = win32Window(window); w && w->hwnd) SetWindowTextA(w->hwnd, title.c_str());
 }
 

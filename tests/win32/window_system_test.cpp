@@ -107,7 +107,7 @@ class Win32WindowSystem : public ::testing::Test {
     menuItem(7, "S3D Dynamic VSCAN (use +/-)");
   }
 
-  Window window_ = 0;
+  WindowId window_ = 0;
   HWND hwnd_ = nullptr;
   POINT offset_{};
 };
@@ -183,7 +183,7 @@ TEST_F(Win32WindowSystem, MenuItemsCarryTheirIdsAndGiveMenuEvents) {
   EXPECT_EQ(GetMenuItemID(GetSubMenu(bar, 0), 1), 10u);
 
   PostMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(7, 0), 0);
-  EXPECT_EQ(pollFor(), kMenuEvent);
+  EXPECT_EQ(pollFor(), MenuEvent);
   EXPECT_EQ(eventMenuId(), 7);
 }
 
@@ -204,7 +204,7 @@ TEST_F(Win32WindowSystem, KeypadKeysAloneAreShortcuts) {
     if (c.menuId == 0) {
       EXPECT_EQ(event, 0) << c.key;
     } else {
-      EXPECT_EQ(event, kMenuEvent) << c.key;
+      EXPECT_EQ(event, MenuEvent) << c.key;
       EXPECT_EQ(eventMenuId(), c.menuId) << c.key;
     }
     drain();
@@ -214,7 +214,7 @@ TEST_F(Win32WindowSystem, KeypadKeysAloneAreShortcuts) {
 TEST_F(Win32WindowSystem, AskingToCloseOnlyQueuesTheCloseEvent) {
   for (const auto& ask : {std::make_pair(WM_CLOSE, WPARAM{0}), std::make_pair(WM_SYSCOMMAND, WPARAM{SC_CLOSE})}) {
     PostMessageA(hwnd_, ask.first, ask.second, 0);
-    EXPECT_EQ(pollFor(), kCloseEvent) << ask.first;
+    EXPECT_EQ(pollFor(), CloseEvent) << ask.first;
     EXPECT_TRUE(IsWindow(hwnd_));
   }
   closeWindow(window_);
