@@ -52,6 +52,14 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_PAINT:
       win32Repaint(hwnd);
       return 0;
+    case WM_GETMINMAXINFO: {
+      // The inside area is exactly what the program asks for: not widened
+      // to fit the title bar's buttons, not cut to the desktop.
+      auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+      limits->ptMinTrackSize = POINT{1, 1};
+      limits->ptMaxTrackSize = POINT{2 * kMaxSide, 2 * kMaxSide};
+      return 0;
+    }
     case WM_DPICHANGED:
       // One buffer pixel stays one physical pixel: the size is not scaled.
       return 0;

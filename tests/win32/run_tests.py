@@ -16,6 +16,20 @@ from session import Failed, Session  # noqa: E402
 from wine import Wine, WineFailed, end_group  # noqa: E402
 
 
+# Cases that cannot hold on Windows, by program. Windows keeps a window's
+# position within 16 bits, so the shared suite's window at y = -65534 ("one
+# off is a position") lands at -32768; the positions kept by kKeepPosition
+# are checked by the program's own Win32 test instead.
+LEFT_OUT = {
+    "s3d_win32_tests.exe": ["WindowSystem.ResizeKeepsExactlyTheCoordinatesGivenAsKeepPosition"],
+}
+
+
+def left_out(name):
+    tests = LEFT_OUT.get(name)
+    return ["--gtest_filter=-" + ":".join(tests)] if tests else []
+
+
 def main():
     argv = sys.argv[1:]
     extra = []
@@ -33,7 +47,7 @@ def main():
             for program in args.programs:
                 name = os.path.basename(program)
                 started = time.monotonic()
-                process = wine.start([os.path.abspath(program)] + extra, cwd=wine.prefix)
+                process = wine.start([os.path.abspath(program)] + extra + left_out(name), cwd=wine.prefix)
                 try:
                     code = process.wait(args.timeout)
                 except subprocess.TimeoutExpired:
