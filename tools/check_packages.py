@@ -36,6 +36,9 @@ import time
 
 BASE_PRIORITIES = ("required", "important")
 TEST_DIRS = ("tests", "bench", "fuzz")
+# Test folders run by a command of their own (tools/dev.sh windows), with
+# that command's list, not by tools/dev.sh test.
+OTHER_COMMANDS_TESTS = (["tests", "win32"],)
 
 
 # ---- the pure core: what a new machine has, and what it lacks ----
@@ -336,6 +339,8 @@ def scanned_programs(source):
     found = {}
     for top in TEST_DIRS:
         for folder, _, files in os.walk(os.path.join(source, top)):
+            if os.path.relpath(folder, source).split(os.sep)[:2] in OTHER_COMMANDS_TESTS:
+                continue
             for name in sorted(files):
                 path = os.path.join(folder, name)
                 rel = os.path.relpath(path, source)

@@ -35,7 +35,8 @@ packages_run=(build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libxcb1-dev
   libxcursor1)  # Qt's X11 plugin loads it for the cursor theme when present
 packages_test=(libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool openbox x11-utils imagemagick python3 clang libclang-rt-14-dev)
+  xvfb xauth xdotool openbox x11-utils imagemagick python3 clang libclang-rt-14-dev
+  llvm lld)  # CMake's clang set-up takes llvm-ar and ld.lld when they are there
 # The Windows build (tools/dev.sh windows): mingw-w64 cross compilers with
 # POSIX threads, zlib for them, what fetches, unpacks and builds Debian's
 # decoder sources, Wine to run the tests, zip for the package.
