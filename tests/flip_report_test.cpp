@@ -260,7 +260,12 @@ class FlipRecorderTest : public coretest::CoreTest {
   }
   static bool has(const std::string& json, const std::string& part) { return json.find(part) != std::string::npos; }
 
-  std::string path_ = (std::filesystem::temp_directory_path() / "s3d_flip_report_test.json").string();
+  // One file per test: ctest runs the tests of this suite in parallel
+  // processes, and a death test's child must find the same name.
+  std::string path_ = (std::filesystem::temp_directory_path() /
+                       (std::string("s3d_flip_report_") +
+                        testing::UnitTest::GetInstance()->current_test_info()->name() + ".json"))
+                          .string();
   std::string line_;
 };
 
