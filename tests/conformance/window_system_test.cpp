@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ class WindowSystem : public ::testing::Test {
   std::string scratch(const std::string& name) {
     if (folder_.empty()) {
       folder_ = std::filesystem::temp_directory_path() /
-                ("s3d-conformance-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ("s3d-conformance-" + std::to_string(std::random_device{}()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
       std::filesystem::create_directories(folder_);
     }
