@@ -32,7 +32,7 @@ from checks import BLACK, Expected, observe_alternation, wait_for_picture, with_
 from e2e_load_picture import own_picture  # noqa: E402
 from pictures import write_png  # noqa: E402
 from session import Failed, Session, run_main, wait_until  # noqa: E402
-from wine import Wine, WineFailed  # noqa: E402
+from wine import Wine, WineFailed, end_on_termination  # noqa: E402
 
 PROJECT, PICTURE_EFFECT = 0, 1
 LOAD_SOURCE_PIC, SAVE_SYSTEM_STATUS = 0, 1
@@ -57,9 +57,12 @@ class WineSession(Session):
         return self
 
     def __exit__(self, kind, value, trace):
-        if self.wine:
-            self.wine.__exit__(kind, value, trace)
-        return super().__exit__(kind, value, trace)
+        try:
+            if self.wine:
+                self.wine.close()
+        finally:
+            super().__exit__(kind, value, trace)
+        return False
 
     def start_app(self):
         shutil.copytree(self.testgfx, os.path.join(self.workdir, "TESTGFX"))
@@ -209,6 +212,7 @@ def main():
     parser.add_argument("--testgfx", required=True)
     args = parser.parse_args()
     args.app = os.path.abspath(args.app)
+    end_on_termination()
     expected = Expected(args.testgfx)
 
     def body():

@@ -13,7 +13,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from session import Failed, Session  # noqa: E402
-from wine import Wine, WineFailed, end_group  # noqa: E402
+from wine import Wine, WineFailed, end_group, end_on_termination  # noqa: E402
 
 
 # Cases that cannot hold on Windows, by program. Windows keeps a window's
@@ -41,9 +41,10 @@ def main():
     parser.add_argument("programs", nargs="+")
     args = parser.parse_args(argv)
 
+    end_on_termination()
     failed = []
     try:
-        with Session("", "") as x, Wine(env=x.env) as wine:
+        with Session("", "") as x, Wine(env=x.env, managed=False) as wine:
             for program in args.programs:
                 name = os.path.basename(program)
                 started = time.monotonic()
