@@ -36,9 +36,6 @@ import time
 
 BASE_PRIORITIES = ("required", "important")
 TEST_DIRS = ("tests", "bench", "fuzz")
-# Test folders run by a command of their own (tools/dev.sh windows), with
-# that command's list, not by tools/dev.sh test.
-OTHER_COMMANDS_TESTS = (["tests", "win32"],)
 
 
 # ---- the pure core: what a new machine has, and what it lacks ----
@@ -339,8 +336,6 @@ def scanned_programs(source):
     found = {}
     for top in TEST_DIRS:
         for folder, _, files in os.walk(os.path.join(source, top)):
-            if os.path.relpath(folder, source).split(os.sep)[:2] in OTHER_COMMANDS_TESTS:
-                continue
             for name in sorted(files):
                 path = os.path.join(folder, name)
                 rel = os.path.relpath(path, source)
@@ -361,7 +356,10 @@ def scanned_programs(source):
 
 def program_path(name):
     """Where a program is, preferring the copy a package installed: a
-    private interpreter early on PATH (pyenv) is not what a new machine runs."""
+    private interpreter early on PATH (pyenv) is not what a new machine runs.
+    A name may be a full path, for programs found off PATH."""
+    if os.path.isabs(name):
+        return name if os.path.isfile(name) and os.access(name, os.X_OK) else None
     path = shutil.which(name)
     if path and os.path.realpath(path).startswith(("/usr/", "/bin/", "/sbin/", "/lib")):
         return path

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # One entry for every developer task on a fresh Debian 12 machine:
 #   tools/dev.sh run    install what is missing, build, start s3dtool on TESTGFX
-#   tools/dev.sh test   install what is missing, build, check the package
-#                       lists, run every test, then again under the
-#                       sanitizers, then each fuzz target briefly
+#   tools/dev.sh test   install what is missing, build (the Windows programs
+#                       too), check the package lists, run every test, then
+#                       again under the sanitizers, then each fuzz target
+#                       briefly, then the Windows tests under Wine
 #   tools/dev.sh bench  install what is missing, build in Release, run the
 #                       benchmarks and write docs/performance.md
 #   tools/dev.sh fuzz [SECONDS]  run each fuzz target that long (default 60)
@@ -37,23 +38,27 @@ packages_run=(build-essential cmake ninja-build pkg-config
 packages_test=(libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool openbox x11-utils imagemagick python3 clang libclang-rt-14-dev
   llvm lld)  # CMake's clang set-up takes llvm-ar and ld.lld when they are there
-# The Windows build (tools/dev.sh windows): mingw-w64 cross compilers with
-# POSIX threads, zlib for them, what fetches, unpacks and builds Debian's
-# decoder sources, Wine to run the tests, zip for the package.
+# The Windows build (tools/dev.sh windows, and part of test): mingw-w64
+# cross compilers with POSIX threads, zlib for them, what fetches, unpacks
+# and builds Debian's decoder sources, Wine to run the tests, zip for the
+# package.
 packages_windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev nasm zip wine wine64)
 packages_fresh_check=(mmdebstrap debian-archive-keyring git)
 packages_arm64=(cmake ninja-build libgtest-dev g++-aarch64-linux-gnu qemu-user)
 
 # Programs started by this script or by other programs rather than by the
-# test scripts (those are found in the scripts themselves).
-programs_test=(python3 xvfb-run xauth clang clang++)
+# test scripts (those are found in the scripts themselves): the Windows
+# part's too, which the Wine harness finds by name (tests/win32/wine.py).
+programs_test=(python3 xvfb-run xauth clang clang++
+  apt-get dpkg-source nasm x86_64-w64-mingw32-strip zip
+  wine /usr/lib/wine/wine64 /usr/lib/wine/wineserver64)
 
 command_lists() {
   case $1 in
     run) echo run ;;
-    windows) echo run test windows ;;
-    test|bench|fuzz|check-packages) echo run test ;;
+    test|windows|check-packages) echo run test windows ;;
+    bench|fuzz) echo run test ;;
     fresh-check) echo fresh_check ;;
     arm64) echo arm64 ;;
     *) echo "tools/dev.sh: no package list for '$1'" >&2; return 2 ;;
@@ -94,6 +99,8 @@ sanitize_build=${S3D_SANITIZE_BUILD_DIR:-$root/build-sanitize}
 bench_build=${S3D_BENCH_BUILD_DIR:-$root/build-release}
 fuzz_build=${S3D_FUZZ_BUILD_DIR:-$root/build-fuzz}
 arm64_build=${S3D_ARM64_BUILD_DIR:-$root/build-arm64}
+windows_build=${S3D_WINDOWS_BUILD_DIR:-$root/build-windows}
+windows_zip=$root/dist/s3dtool-windows-x86_64.zip
 
 # The whole test suite again under AddressSanitizer (with leak checks) and
 # UndefinedBehaviorSanitizer, in its own tree without Qt and benchmarks. Any
@@ -156,7 +163,7 @@ test_trees() {
 # used that a new machine would not get from the lists.
 check_packages() {
   local trees=() t
-  for t in "$build" "$sanitize_build" "$fuzz_build"; do
+  for t in "$build" "$sanitize_build" "$fuzz_build" "$windows_build"; do
     trees+=(--tree "$t")
   done
   python3 "$root/tools/check_packages.py" --source "$root" "${trees[@]}" \
@@ -226,8 +233,6 @@ STEPS
   echo "fresh-check: passed in $((SECONDS - started)) s; the window: $rootfs/root/fresh-window.png"
 }
 
-windows_build=${S3D_WINDOWS_BUILD_DIR:-$root/build-windows}
-windows_zip=$root/dist/s3dtool-windows-x86_64.zip
 
 # The Windows programs, cross-built with mingw-w64 against the decoders
 # built from Debian's sources (cached outside the tree). Their tests read
@@ -275,10 +280,14 @@ case "${1:-}" in
   test)
     install_missing test
     test_trees
+    windows_tree
     check_packages
     (cd "$build" && ctest -j "$jobs" --output-on-failure)
     sanitizer_tests
     fuzz_targets "${S3D_FUZZ_SECONDS:-20}"
+    windows_tests
+    windows_e2e
+    windows_package
     ;;
   bench)
     install_missing bench

@@ -152,6 +152,28 @@ class ThisMachine(unittest.TestCase):
         # Only that package is short: the rest of the run list covers the build.
         self.assertTrue(all("libqt6opengl6-dev" in line for line in faults), faults)
 
+    @unittest.skipUnless(os.access("/usr/lib/wine/wine64", os.X_OK), "needs Wine")
+    def test_programs_of_the_windows_tests_need_their_packages(self):
+        """The Wine harness starts Wine's loader by its full path; the guard
+        must follow a path as well as a name, and the test list must hold
+        what it belongs to."""
+        tree = ARGS.tree
+        if not tree:
+            self.skipTest("needs a build tree")
+        listed = dev_sh_packages("test")
+        self.assertIn("wine64", listed)
+        # wine depends on wine64, so both must go for it to be missing.
+        for program, package, dropped in (("/usr/lib/wine/wine64", "wine64", {"wine", "wine64"}),
+                                          ("xdotool", "xdotool", {"xdotool"})):
+            with self.subTest(program=program):
+                short = [p for p in listed if p not in dropped]
+                result = subprocess.run(
+                    [sys.executable, os.path.join(ARGS.source, "tools", "check_packages.py"),
+                     "--source", ARGS.source, "--tree", tree, "--list", "test=" + " ".join(short),
+                     "--programs", "test=" + program], capture_output=True, text=True)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn("package %s is used but not in the list" % package, result.stderr)
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
