@@ -7,6 +7,11 @@
 // S3D_NO_D3D=1: GDI after DwmFlush. WM_PAINT shows the current back buffer
 // again through the same path.
 //
+// While a flip report is recorded (--flip-report), both paths tell it the
+// display mode's refresh rate and the Direct3D path hands over the swap
+// chain's frame statistics. The GDI path has none: the system does not say
+// on which refresh a GDI drawing reached the display.
+//
 // S3D_FLIP_LOG=<file>: every frame shown appends
 // "<seconds> <d3d11|gdi> <present|repaint>", seconds of the system clock
 // since 1970 (to the microsecond), so flip intervals and the time to the
@@ -18,7 +23,9 @@
 
 #include "platform/backend.h"
 #include "platform/diagnostics.h"
+#include "platform/flip_timing.h"
 #include "platform/win32/present_paths.h"
+#include "platform/win32/present_statistics.h"
 
 namespace {
 
@@ -26,6 +33,7 @@ struct Attachment {
   WindowId window = 0;
   int x = 0, y = 0;
   bool d3d = false;  // the swap chain is made; otherwise GDI
+  bool periodNoted = false;  // the display's rate told to the flip report
 } attached;
 
 bool d3dWanted() {
@@ -124,6 +132,10 @@ void backendWaitForVerticalBlank() {
 void backendPresent(const Pixel* pixels, int width, int height) {
   const HWND hwnd = attachedHwnd();
   if (!hwnd || !pixels || width <= 0 || height <= 0) return;
+  if (flipRecording() && !attached.periodNoted) {
+    noteWindowRefreshPeriod(hwnd);
+    attached.periodNoted = true;
+  }
   show(hwnd, nullptr, PlacedFrame{pixels, width, height, attached.x, attached.y}, true);
 }
 

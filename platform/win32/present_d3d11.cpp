@@ -5,6 +5,7 @@
 // area's size. The swap chain's pixel format is B8G8R8A8, the byte order of
 // the buffer's XRGB words on this little-endian system.
 #include "platform/win32/present_paths.h"
+#include "platform/win32/present_statistics.h"
 // After windows.h, which they need.
 #include <d3d11.h>
 #include <dxgi1_2.h>
@@ -17,6 +18,7 @@ struct D3d {
   ID3D11DeviceContext* context = nullptr;
   IDXGISwapChain1* chain = nullptr;
   UINT width = 0, height = 0;  // of the swap chain's buffers
+  PresentNumbers numbers;      // the flips' presents, for their statistics
 } d3d;
 
 template <typename T>
@@ -41,6 +43,23 @@ IDXGIFactory2* factoryOf(ID3D11Device* device) {
   release(adapter);
   release(dxgiDevice);
   return factory;
+}
+
+// Right after a flip's present: its number kept for the statistics to
+// come, and the statistics the swap chain has now handed to the recorder.
+// They name the last present seen on the display, usually a flip or two
+// back. E_NOTIMPL (Wine) or a refresh count of 0 is no information.
+void noteFrameStatistics() {
+  UINT last = 0;
+  if (SUCCEEDED(d3d.chain->GetLastPresentCount(&last))) notePresentOfFlip(d3d.numbers, last, currentFlipNumber());
+  DXGI_FRAME_STATISTICS stats{};
+  if (FAILED(d3d.chain->GetFrameStatistics(&stats)) || stats.PresentRefreshCount == 0) return;
+  const std::uint64_t flip = flipOfPresent(d3d.numbers, stats.PresentCount);
+  if (flip == 0) return;
+  // The sampled vertical blank's time is that refresh's only when the two
+  // counts agree.
+  const std::int64_t time = stats.SyncRefreshCount == stats.PresentRefreshCount ? stats.SyncQPCTime.QuadPart : 0;
+  noteDisplayStatistics({flip, stats.PresentRefreshCount, time});
 }
 
 }  // namespace
@@ -122,10 +141,6 @@ bool d3dShow(HWND hwnd, const PlacedFrame& frame, unsigned syncInterval) {
   release(target);
   release(buffer);
   const HRESULT shown = d3d.chain->Present(syncInterval, 0);
-  // Frame statistics belong here, right after Present, handed to the flip
-  // recorder with noteDisplayStatistics (platform/flip_timing.h):
-  // IDXGISwapChain::GetFrameStatistics gives the present and refresh counts
-  // and the vertical blank's time; E_NOTIMPL or zero counts (as under Wine)
-  // mean "no information", not a failure.
+  if (SUCCEEDED(shown) && syncInterval != 0 && currentFlipNumber() != 0) noteFrameStatistics();
   return SUCCEEDED(shown) || shown == DXGI_STATUS_OCCLUDED;
 }

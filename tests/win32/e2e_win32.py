@@ -12,14 +12,17 @@ Linux end-to-end tests. Two runs:
    1:1, every frame a half-frame of the effect; Alt+F4 ending with exit
    code 0.
 
-Each run reports the time from launch to the first frame and the flip
-intervals (median, 99th percentile) while the effect runs: measured, not
-judged; Xvfb has no vertical blank.
+Both runs record a flip report (--flip-report): it must be valid, count the
+flips the window showed and name its timing sources. Each run prints the
+time from launch to the first frame and the flip intervals (median, 99th
+percentile) of the effect and of the whole report: measured, not judged;
+Xvfb has no vertical blank.
 
     e2e_win32.py --app s3dtool.exe --testgfx TESTGFX
 """
 
 import argparse
+import json
 import os
 import shutil
 import signal
@@ -64,14 +67,15 @@ class WineSession(Session):
             super().__exit__(kind, value, trace)
         return False
 
-    def start_app(self):
+    def start_app(self, args=()):
         shutil.copytree(self.testgfx, os.path.join(self.workdir, "TESTGFX"))
         self.flip_log = os.path.join(self.workdir, "flips.log")
         env = dict(self.extra_env, S3D_FLIP_LOG=self.wine.unix_to_windows(self.flip_log))
         self.app_output = open(os.path.join(self.workdir, "s3dtool.log"), "w")
         # The program logs the system clock, so launch is taken on it too.
         self.launched = time.time()
-        self.app = self.wine.start([self.app_path], cwd=self.workdir, env=env, stdout=self.app_output)
+        self.app = self.wine.start([self.app_path] + list(args), cwd=self.workdir, env=env,
+                                   stdout=self.app_output)
         wait_until(lambda: self.flips() and self.main_window(), 60, "the first frame")
 
     def screenshot_to(self, path):
@@ -119,13 +123,34 @@ def check_one_pix_vscan(s, expected, window, x, y, width, height, menu, both=Tru
 
 
 def start(s, expected, path):
-    s.start_app()
+    s.report = os.path.join(s.workdir, "flips.json")
+    s.start_app(["--flip-report", s.wine.unix_to_windows(s.report)])
     first_frame = s.flips()[0] - s.launched
     window, x, y, width, height, menu = wait_for_picture(s, expected)
     paths = s.flip_paths()
     if paths != {path}:
         raise Failed("presented through %s, expected %s" % (paths, path))
     return first_frame, window, x, y, width, height, menu
+
+
+def check_flip_report(s, name):
+    """After the program ended: the report counts the flips the window
+    showed (but for a first one before the window was exposed), names its
+    sources, and its summary line is in the output. Its figures."""
+    with open(s.report) as f:
+        r = json.load(f)
+    shown = s.flips("present")
+    if not 0 <= r["flips"] - len(shown) <= 1:
+        raise Failed("%s: report counts %d flips, the window showed %d" % (name, r["flips"], len(shown)))
+    if r["timing_source"] not in ("refresh counter", "return times"):
+        raise Failed("%s: timing source %r" % (name, r["timing_source"]))
+    with open(os.path.join(s.workdir, "s3dtool.log")) as f:
+        lines = [line.strip() for line in f if line.startswith("flips ")]
+    if len(lines) != 1 or not lines[0].startswith("flips %d in " % r["flips"]):
+        raise Failed("%s: summary lines %r" % (name, lines))
+    print("%s flip report: %d flips, interval median %.2f ms, p99 %.2f ms, timing from %s, refresh %s Hz (%s)"
+          % (name, r["flips"], r["intervals_ms"]["median"], r["intervals_ms"]["p99"], r["timing_source"],
+             r["refresh"]["hz"], r["refresh"]["source"]))
 
 
 def direct3d_run(args, expected):
@@ -185,6 +210,7 @@ def direct3d_run(args, expected):
         if code != 0:
             raise Failed("close box: exit code %d" % code)
         print("d3d11: sys.ini %r; loaded a typed path; close box: exit code 0" % saved)
+        check_flip_report(s, "d3d11")
 
 
 def gdi_run(args, expected):
@@ -204,6 +230,7 @@ def gdi_run(args, expected):
         if code != 0:
             raise Failed("Alt+F4: exit code %d" % code)
         print("gdi: Alt+F4: exit code 0")
+        check_flip_report(s, "gdi")
 
 
 def main():

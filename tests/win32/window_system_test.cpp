@@ -14,6 +14,7 @@
 #include "platform/desktop.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "platform/win32/present_statistics.h"
 #include "platform/win32/win32_windows.h"
 #include "platform/windowing.h"
 
@@ -331,3 +332,22 @@ TEST_F(Win32WindowSystem, GdiShowsTheBufferOneToOneClippedAndRepaints) {
 }
 
 }  // namespace
+
+// The swap chain's statistics name a present by its own count, repaints
+// included; only flips are found, and only while their slot is not reused.
+TEST(Win32PresentNumbers, FlipsAreFoundByTheirPresentWhileRecent) {
+  PresentNumbers numbers;
+  notePresentOfFlip(numbers, 5, 1);
+  // present 6 is a repaint: not noted
+  notePresentOfFlip(numbers, 7, 2);
+  notePresentOfFlip(numbers, 0, 3);  // no count from the swap chain
+  notePresentOfFlip(numbers, 8, 0);  // not inside a flip
+  const struct {
+    std::uint64_t present, flip;
+  } cases[] = {{5, 1}, {6, 0}, {7, 2}, {8, 0}, {0, 0}, {5 + kFlipStatisticsWindow, 0}};
+  for (const auto& c : cases) EXPECT_EQ(flipOfPresent(numbers, c.present), c.flip) << "present " << c.present;
+  for (std::uint64_t n = 1; n <= kFlipStatisticsWindow; ++n) notePresentOfFlip(numbers, 7 + n, 2 + n);
+  EXPECT_EQ(flipOfPresent(numbers, 7), 0u);  // its slot holds present 23 now
+  EXPECT_EQ(flipOfPresent(numbers, 23), 18u);
+  EXPECT_EQ(flipOfPresent(numbers, 8), 3u);
+}
