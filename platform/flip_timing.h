@@ -7,9 +7,10 @@
 // - Qt/X11 with OpenGL: after the buffer swap, the refresh counter of
 //   GLX_OML_sync_control (msc, and its time ust) once the counter is seen
 //   to move.
-// - Win32 (to come): the swap chain's frame statistics on the Direct3D path
-//   (present count, present refresh count, their counter time), or
-//   DwmGetCompositionTimingInfo on the GDI path. These arrive late, for a
+// - Win32: the swap chain's frame statistics on the Direct3D path
+//   (present count, present refresh count, their counter time); the GDI
+//   path has none, as the system does not say which refresh a GDI drawing
+//   reached. The statistics arrive late, for a
 //   present some flips back: map the present count to the number that
 //   currentFlipNumber() gave when that present was made. E_NOTIMPL (Wine)
 //   or a refresh count of 0 means no information: hand in nothing, and the
