@@ -5,6 +5,7 @@
 // the whole-file replacement.
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -154,3 +155,43 @@ void closeAllFiles() {
 }
 
 int liveFileCount() { return files().live(); }
+
+namespace {
+
+// Digits only, at least one; false for anything else or a value past `max`.
+// Checked before each step, as unsigned long is only 32 bits on Windows and
+// `max` may be its largest value.
+bool parseDecimal(const char* text, std::size_t length, unsigned long max, unsigned long* value) {
+  if (length == 0) return false;
+  unsigned long v = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    const auto digit = static_cast<unsigned long>(text[i] - '0');
+    if (v > (max - digit) / 10) return false;
+    v = v * 10 + digit;
+  }
+  *value = v;
+  return true;
+}
+
+}  // namespace
+
+namespace systemfiles {
+
+std::string temporaryName(const std::string& name, unsigned long pid, unsigned count) {
+  return name + ".tmp-" + std::to_string(pid) + "-" + std::to_string(count);
+}
+
+unsigned long temporaryOwner(const char* entry, const std::string& lastPart, unsigned long maxPid) {
+  const std::string prefix = lastPart + ".tmp-";
+  if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0) return 0;
+  const char* pidText = entry + prefix.size();
+  const char* dash = std::strchr(pidText, '-');
+  unsigned long pid = 0, count = 0;
+  if (!dash || !parseDecimal(pidText, static_cast<std::size_t>(dash - pidText), maxPid, &pid) ||
+      !parseDecimal(dash + 1, std::strlen(dash + 1), UINT_MAX, &count))
+    return 0;
+  return pid;
+}
+
+}  // namespace systemfiles

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -113,37 +112,18 @@ bool closeChecked(int fd) {
   return close(fd) == 0 || errno == EINTR;
 }
 
-// Digits only, at least one; false for anything else or a value past `max`.
-bool parseDecimal(const char* text, std::size_t length, unsigned long max, unsigned long* value) {
-  if (length == 0) return false;
-  unsigned long v = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    v = v * 10 + static_cast<unsigned long>(text[i] - '0');
-    if (v > max) return false;
-  }
-  *value = v;
-  return true;
-}
-
 // A save killed between making its temporary file and the rename leaves the
 // file behind, and nothing else would ever remove it. Those of processes
 // that are gone are removed here; a live process's file, and any name not
 // of the form NAME.tmp-PID-COUNT, is left alone.
 void removeStaleTemps(const std::string& name) {
   const std::size_t slash = name.rfind('/');
-  const std::string prefix = (slash == std::string::npos ? name : name.substr(slash + 1)) + ".tmp-";
+  const std::string lastPart = slash == std::string::npos ? name : name.substr(slash + 1);
   DIR* dir = opendir(folderOf(name).c_str());
   if (!dir) return;
   while (const dirent* entry = readdir(dir)) {
     const char* n = entry->d_name;
-    if (std::strncmp(n, prefix.c_str(), prefix.size()) != 0) continue;
-    const char* pidText = n + prefix.size();
-    const char* dash = std::strchr(pidText, '-');
-    unsigned long pid = 0, count = 0;
-    if (!dash || !parseDecimal(pidText, static_cast<std::size_t>(dash - pidText), INT_MAX, &pid) ||
-        !parseDecimal(dash + 1, std::strlen(dash + 1), UINT_MAX, &count))
-      continue;
+    const unsigned long pid = systemfiles::temporaryOwner(n, lastPart, INT_MAX);
     if (pid == 0 || static_cast<pid_t>(pid) == getpid()) continue;
     if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
     unlinkat(dirfd(dir), n, 0);
@@ -205,7 +185,7 @@ bool replaceFileWhole(const std::string& given, const std::string& bytes) {
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = name + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    temp = systemfiles::temporaryName(name, static_cast<unsigned long>(getpid()), counter++);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0 && errno != EEXIST) {
       // No file can be made beside it (a folder without write access):

@@ -8,7 +8,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -106,19 +105,6 @@ std::size_t lastPartAt(const std::string& name) {
   return cut == std::string::npos ? 0 : cut + 1;
 }
 
-// Digits only, at least one; false for anything else or a value past `max`.
-bool parseDecimal(const char* text, std::size_t length, unsigned long max, unsigned long* value) {
-  if (length == 0) return false;
-  unsigned long v = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    v = v * 10 + static_cast<unsigned long>(text[i] - '0');
-    if (v > max) return false;
-  }
-  *value = v;
-  return true;
-}
-
 // True only when the process is known to have ended; a process we may not
 // look at is taken as alive.
 bool processGone(DWORD pid) {
@@ -135,19 +121,13 @@ bool processGone(DWORD pid) {
 // of the form NAME.tmp-PID-COUNT, is left alone.
 void removeStaleTemps(const std::string& name) {
   const std::string folder = name.substr(0, lastPartAt(name));
-  const std::string prefix = name.substr(lastPartAt(name)) + ".tmp-";
+  const std::string lastPart = name.substr(lastPartAt(name));
   WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA((folder + prefix + "*").c_str(), &entry);
+  HANDLE find = FindFirstFileA((folder + lastPart + ".tmp-*").c_str(), &entry);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
     const char* n = entry.cFileName;
-    if (std::strncmp(n, prefix.c_str(), prefix.size()) != 0) continue;
-    const char* pidText = n + prefix.size();
-    const char* dash = std::strchr(pidText, '-');
-    unsigned long pid = 0, count = 0;
-    if (!dash || !parseDecimal(pidText, static_cast<std::size_t>(dash - pidText), ULONG_MAX, &pid) ||
-        !parseDecimal(dash + 1, std::strlen(dash + 1), UINT_MAX, &count))
-      continue;
+    const unsigned long pid = systemfiles::temporaryOwner(n, lastPart, ULONG_MAX);
     if (pid == 0 || pid == GetCurrentProcessId() || !processGone(pid)) continue;
     DeleteFileA((folder + n).c_str());
   } while (FindNextFileA(find, &entry));
@@ -187,7 +167,7 @@ bool replaceFileWhole(const std::string& name, const std::string& bytes) {
   std::string temp;
   HANDLE h = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = name + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
+    temp = systemfiles::temporaryName(name, GetCurrentProcessId(), counter++);
     h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
       // No file can be made beside it (a folder without write access):

@@ -27,4 +27,12 @@ std::int64_t readAt(NativeFile file, char* buffer, std::size_t size, std::int64_
 bool writeAllAt(NativeFile file, const char* data, std::size_t size, std::int64_t offset);
 void closeNative(NativeFile file);
 
+// A save writes NAME.tmp-PID-COUNT beside NAME, then renames it over NAME.
+std::string temporaryName(const std::string& name, unsigned long pid, unsigned count);
+// The PID of a folder entry that is such a temporary file of the file whose
+// last name part is `lastPart` (PID 1..maxPid, COUNT within 32 bits, both
+// digits only); 0 for any other entry. Whether that process is gone, and
+// the listing and removal, are the system's.
+unsigned long temporaryOwner(const char* entry, const std::string& lastPart, unsigned long maxPid);
+
 }  // namespace systemfiles
