@@ -1,42 +1,20 @@
-// Qt window system: the event queue behind pollWindowEvent. Menu actions,
-// keypad shortcuts and close requests queue their events; polling never
+// Qt window system: pollWindowEvent. Menu actions, keypad shortcuts and
+// close requests queue their events (the shared queue,
+// platform/shared/desktop_window_system.cpp); polling never
 // waits, it only lets Qt handle what is already pending; waitWindowEvent
 // sleeps until something arrives or its time is up. An open menu or a
 // drag of the window does not hold the call up: Qt runs both without a loop
 // of their own, so the program goes on drawing meanwhile.
 #include <QCoreApplication>
 #include <QTimer>
-#include <deque>
-#include <utility>
 
-#include "platform/qt/qt_windows.h"
+#include "platform/shared/desktop_window_system.h"
 #include "platform/windowing.h"
 
-using namespace s3d;
-
-namespace {
-std::deque<std::pair<int, int>>& queue() {
-  static std::deque<std::pair<int, int>> events;  // (code, menu id)
-  return events;
-}
-int lastMenuId = 0;
-}  // namespace
-
-void qtQueueEvent(int code, int menuId) { queue().emplace_back(code, menuId); }
-
-void qtClearEvents() {
-  queue().clear();
-  lastMenuId = 0;
-}
-
 int pollWindowEvent() {
-  if (queue().empty() && QCoreApplication::instance())
+  if (!windowEventsQueued() && QCoreApplication::instance())
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-  if (queue().empty()) return 0;
-  const auto [code, menuId] = queue().front();
-  queue().pop_front();
-  if (code == MenuEvent) lastMenuId = menuId;
-  return code;
+  return takeQueuedWindowEvent();
 }
 
 int waitWindowEvent(int timeoutMilliseconds) {
@@ -52,5 +30,3 @@ int waitWindowEvent(int timeoutMilliseconds) {
   timer.stop();
   return pollWindowEvent();
 }
-
-int eventMenuId() { return lastMenuId; }

@@ -1,4 +1,5 @@
-// Qt window system: the keyboard and the mouse.
+// Qt window system: the keyboard (the mouse, never read, is the shared one
+// of platform/shared/desktop_window_system.cpp).
 //
 // Keyboard shortcuts. A shortcut is a virtual key and a
 // menu id; a press of that key without Shift, Ctrl or Alt while the window is
@@ -13,7 +14,6 @@
 #include <QKeyEvent>
 #include <QObject>
 
-#include "platform/faults.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/windowing.h"
 
@@ -48,7 +48,7 @@ class KeyFilter : public QObject {
     if (!w) return false;
     for (const auto& [vk, menuId] : w->shortcuts) {
       if (vk != virtualKey) continue;
-      qtQueueEvent(MenuEvent, menuId);
+      queueWindowEvent(MenuEvent, menuId);
       return true;  // consumed, so the widgets inside never see it twice
     }
     return false;
@@ -56,11 +56,6 @@ class KeyFilter : public QObject {
 };
 
 KeyFilter* filter = nullptr;
-
-// The program samples the mouse once, before any screen exists, and never
-// reads it, so nothing is ever grabbed: the pointer is never hidden or
-// confined.
-bool mousePrepared = false;
 
 }  // namespace
 
@@ -107,14 +102,3 @@ int addKeyboardShortcut(WindowId window, int virtualKey, int menuId) {
 }
 
 void releaseKeyboard() { qtRemoveKeyFilter(); }
-
-int initMouse() {
-  if (faultFires(Fault::InitMouse)) return 0;
-  mousePrepared = true;
-  return 1;
-}
-
-// Nothing to sample: no value of the mouse is ever asked for.
-int examineMouse() { return mousePrepared ? 1 : 0; }
-
-void releaseMouse() { mousePrepared = false; }

@@ -51,6 +51,6 @@ int menuTitle(const std::string& title) {
 int menuItem(int menuId, const std::string& text) {
   if (!currentMenu) return 0;
   QAction* action = currentMenu->addAction(QString::fromLocal8Bit(text));
-  QObject::connect(action, &QAction::triggered, [menuId] { qtQueueEvent(MenuEvent, menuId); });
+  QObject::connect(action, &QAction::triggered, [menuId] { queueWindowEvent(MenuEvent, menuId); });
   return 1;
 }

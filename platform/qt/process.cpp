@@ -82,13 +82,13 @@ void reportProblem(const std::string& text) {
   std::fflush(stderr);
 }
 
-void releasePlatformMemory() { qtClearEvents(); }
+void releasePlatformMemory() { clearWindowEvents(); }
 
 void platformEndProcess(int exitCode) {
   finishFlipReport();
   closeAllWindows();
   qtRemoveKeyFilter();
-  qtClearEvents();
+  clearWindowEvents();
   delete ownApplication;
   ownApplication = nullptr;
   std::fflush(nullptr);

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <utility>
 #include <vector>
+#include "platform/shared/desktop_window_system.h"
 #include "platform/types.h"
 
 using namespace s3d;
@@ -45,10 +46,6 @@ int qtToPhysical(const QWidget* widget, int logical);
 // where the window system allows it (X11); false where it does not, and the
 // size in device-independent units is all there is.
 bool qtSetNativeInsideSize(QWidget& frame, int width, int height);
-
-// Queues an event for pollWindowEvent (menu id only for MenuEvent).
-void qtQueueEvent(int code, int menuId);
-void qtClearEvents();
 
 // The screen area's widget (a raster view or a container of an OpenGL
 // surface, which it records as the window's glSurface); created with the

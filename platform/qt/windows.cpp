@@ -32,7 +32,7 @@ class Frame : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
-    qtQueueEvent(CloseEvent, 0);
+    queueWindowEvent(CloseEvent, 0);
   }
 };
 

@@ -3,16 +3,10 @@
 // Alt gives WM_COMMAND with the menu id, once per press and once per
 // automatic repeat, while the window is active. The keypad's plus and
 // minus are keys of their own (VK_ADD, VK_SUBTRACT), so the main
-// keyboard's minus never fires them. The program samples the mouse once,
-// before any screen exists, and never reads it, so nothing is ever
-// captured: the pointer is never hidden or confined.
-#include "platform/faults.h"
+// keyboard's minus never fires them. The mouse, never read, is the shared
+// one (platform/shared/desktop_window_system.cpp).
 #include "platform/win32/win32_windows.h"
 #include "platform/windowing.h"
-
-namespace {
-bool mousePrepared = false;
-}
 
 int addKeyboardShortcut(WindowId window, int virtualKey, int menuId) {
   Win32Window* w = win32Window(window);
@@ -28,14 +22,3 @@ int addKeyboardShortcut(WindowId window, int virtualKey, int menuId) {
 }
 
 void releaseKeyboard() {}
-
-int initMouse() {
-  if (faultFires(Fault::InitMouse)) return 0;
-  mousePrepared = true;
-  return 1;
-}
-
-// Nothing to sample: no value of the mouse is ever asked for.
-int examineMouse() { return mousePrepared ? 1 : 0; }
-
-void releaseMouse() { mousePrepared = false; }

@@ -27,12 +27,12 @@ void reportProblem(const std::string& text) {
   std::fflush(stderr);
 }
 
-void releasePlatformMemory() { win32ClearEvents(); }
+void releasePlatformMemory() { clearWindowEvents(); }
 
 void platformEndProcess(int exitCode) {
   finishFlipReport();
   closeAllWindows();
-  win32ClearEvents();
+  clearWindowEvents();
   std::fflush(nullptr);
   std::exit(exitCode);
 }

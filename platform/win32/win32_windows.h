@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <vector>
+#include "platform/shared/desktop_window_system.h"
 #include "platform/types.h"
 
 using namespace s3d;
@@ -36,10 +37,6 @@ HWND win32OwnerWindow();
 
 // Registers the window class once; false when the system refuses it.
 bool win32RegisterClass();
-
-// Queues an event for pollWindowEvent (menu id only for MenuEvent).
-void win32QueueEvent(int code, int menuId);
-void win32ClearEvents();
 
 // Paints the window from the current back buffer (WM_PAINT).
 void win32Repaint(HWND hwnd);

@@ -41,11 +41,11 @@ SIZE outerSize(HWND hwnd, int width, int height) {
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE:
-      win32QueueEvent(CloseEvent, 0);
+      queueWindowEvent(CloseEvent, 0);
       return 0;
     case WM_COMMAND:
       // 0: a menu item, 1: an accelerator (a keypad shortcut).
-      if (HIWORD(wParam) <= 1 && lParam == 0) win32QueueEvent(MenuEvent, LOWORD(wParam));
+      if (HIWORD(wParam) <= 1 && lParam == 0) queueWindowEvent(MenuEvent, LOWORD(wParam));
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the paint covers the whole area

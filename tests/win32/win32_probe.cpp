@@ -45,7 +45,7 @@ void pump() {
     if (event) events.emplace_back(event, eventMenuId());
     if (!waiting && !event) break;
   }
-  for (const auto& [code, menuId] : events) win32QueueEvent(code, menuId);
+  for (const auto& [code, menuId] : events) queueWindowEvent(code, menuId);
 }
 
 void finishAnswer() {
@@ -92,7 +92,7 @@ void reset() {
   resetCore();
   clearFaults();
   pump();
-  win32ClearEvents();
+  clearWindowEvents();
   lastMessage = {};
   lastRequester = {};
 }

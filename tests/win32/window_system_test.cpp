@@ -96,7 +96,7 @@ class Win32WindowSystem : public ::testing::Test {
     closeScreen();
     closeAllWindows();
     drain();
-    win32ClearEvents();
+    clearWindowEvents();
   }
   void buildMenu() {
     ASSERT_EQ(createMenu(windowHandle(window_)), 1);
