@@ -25,9 +25,17 @@ LEFT_OUT = {
 }
 
 
-def left_out(name):
+def with_left_out(name, extra):
+    """The arguments with the program's left-out cases added to any filter
+    given (gtest takes only the last --gtest_filter)."""
     tests = LEFT_OUT.get(name)
-    return ["--gtest_filter=-" + ":".join(tests)] if tests else []
+    if not tests:
+        return list(extra)
+    given = [a for a in extra if a.startswith("--gtest_filter=")]
+    rest = [a for a in extra if not a.startswith("--gtest_filter=")]
+    wanted = given[-1][len("--gtest_filter="):] if given else ""
+    joiner = ":" if "-" in wanted else "-"
+    return rest + ["--gtest_filter=" + (wanted or "*") + joiner + ":".join(tests)]
 
 
 def main():
@@ -48,7 +56,7 @@ def main():
             for program in args.programs:
                 name = os.path.basename(program)
                 started = time.monotonic()
-                process = wine.start([os.path.abspath(program)] + extra + left_out(name), cwd=wine.prefix)
+                process = wine.start([os.path.abspath(program)] + with_left_out(name, extra), cwd=wine.prefix)
                 try:
                     code = process.wait(args.timeout)
                 except subprocess.TimeoutExpired:
