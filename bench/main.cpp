@@ -1,8 +1,9 @@
 // The benchmark program: runs the Google Benchmark loops, then the pacing,
 // start-up and memory measurements, prints every figure beside its reference
 // and target, and with --report FILE writes the same table as Markdown.
-//   s3d_bench [benchmark flags] [--quick] [--report FILE]
-// --quick keeps every measurement short (the smoke run of the test suite).
+//   s3d_bench [benchmark flags] [--quick] [--loops-only] [--report FILE]
+// --quick keeps every measurement short (the smoke run of the test suite);
+// --loops-only runs the Google Benchmark loops alone (for profiling them).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -58,12 +59,14 @@ int main(int argc, char** argv) {
   const int child = bench::runChildMode(argc, argv);
   if (child >= 0) return child;
   // Our own flags first; the rest goes to Google Benchmark.
-  bool quick = false;
+  bool quick = false, loopsOnly = false;
   std::string reportPath;
   std::vector<char*> args{argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) {
       quick = true;
+    } else if (std::strcmp(argv[i], "--loops-only") == 0) {
+      loopsOnly = true;
     } else if (std::strcmp(argv[i], "--report") == 0 && i + 1 < argc) {
       reportPath = argv[++i];
     } else {
@@ -89,6 +92,7 @@ int main(int argc, char** argv) {
   KeepingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  if (loopsOnly) return reporter.errors().empty() ? 0 : 1;
 
   bench::Measurements m;
   std::fprintf(stderr, "pacing...\n");

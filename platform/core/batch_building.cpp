@@ -239,6 +239,55 @@ void placeSource(RunBlock& w, std::int64_t colShift, const Snapshot& from) {
   w.oddBase = static_cast<std::int32_t>(std::max<std::int64_t>(0, oddBase));
 }
 
+// Marks the chains of a run's blocks: each block's count of blocks from it
+// on that the kernels can take in one loop.
+void chainRunBlocks(RunBlock* first, RunBlock* end, bool fromSnapshot) {
+  auto single = [&](const RunBlock& w) {
+    return !w.edge && (!fromSnapshot || w.source == Source::Even || w.source == Source::Odd);
+  };
+  auto follows = [&](const RunBlock& w, const RunBlock& next) {
+    if (next.column != w.column + 16 || next.source != w.source) return false;
+    if (!fromSnapshot) return true;
+    return w.source == Source::Even ? next.evenBase == w.evenBase + 8 : next.oddBase == w.oddBase + 8;
+  };
+  for (RunBlock* w = end; w-- != first;) {
+    if (!single(*w)) continue;
+    w->chain = (w + 1 != end && w[1].chain && follows(*w, w[1])) ? w[1].chain + 1 : 1;
+  }
+}
+
+// The kind of chain a pair block can be part of (see PairChain). A block
+// whose lanes read one plane of the second run's rows counts as one source
+// only when both runs read the same rows.
+void classifyPairBlock(PairBlock& p, bool secondFromSnapshot, bool sameRows) {
+  if (p.edge) return;
+  if (secondFromSnapshot) {
+    if (p.maskB && !p.maskA && sameRows) {
+      p.baseA = p.baseB;
+      p.planeA = p.planeB;
+    }
+    if (!p.maskB || p.shared || (!p.maskA && sameRows)) p.kind = PairChain::OneSource;
+    return;
+  }
+  if ((p.maskA | p.maskB) == 0xFFFF && (p.maskA == 0x5555 || p.maskA == 0xAAAA)) {
+    p.kind = PairChain::Alternating;
+    p.evenA = p.maskA == 0x5555;
+  }
+}
+
+// Marks the chains of a pair's blocks: side by side, reading side by side
+// from one plane, of one kind (and for Alternating the same lanes).
+void chainPairBlocks(PairBlock* first, PairBlock* end) {
+  auto follows = [](const PairBlock& p, const PairBlock& next) {
+    return next.kind == p.kind && next.column == p.column + 16 && next.planeA == p.planeA &&
+           next.baseA == p.baseA + 8 && next.evenA == p.evenA;
+  };
+  for (PairBlock* p = end; p-- != first;) {
+    if (p->kind == PairChain::None) continue;
+    p->chain = (p + 1 != end && p[1].chain && follows(*p, p[1])) ? p[1].chain + 1 : 1;
+  }
+}
+
 // Every run's blocks of 16 columns, edges marked; and for each group of a
 // pair, both runs' blocks side by side.
 void buildBlocks(Batch& b) {
@@ -259,6 +308,7 @@ void buildBlocks(Batch& b) {
       }
     }
     run.blockEnd = b.blocks.size();
+    chainRunBlocks(b.blocks.data() + run.blockFirst, b.blocks.data() + run.blockEnd, run.key.snapshot != nullptr);
   }
 
   b.pairBlocks.clear();
@@ -304,9 +354,11 @@ void buildBlocks(Batch& b) {
         place(b.blocks[j++], s, p.baseB, p.planeB);
       }
       p.shared = sameRows && s.key.snapshot && p.maskA && p.maskB && p.planeA == p.planeB && p.baseA == p.baseB;
+      classifyPairBlock(p, s.key.snapshot != nullptr, sameRows);
       b.pairBlocks.push_back(p);
     }
     g.pairEnd = b.pairBlocks.size();
+    chainPairBlocks(b.pairBlocks.data() + g.pairFirst, b.pairBlocks.data() + g.pairEnd);
     g.pairCoversRow = g.wideFirst == g.wideEnd && g.pairEnd - g.pairFirst == static_cast<std::size_t>((b.width + 15) / 16);
   }
 }

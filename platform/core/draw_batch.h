@@ -66,6 +66,11 @@ struct RunBlock {
   std::int32_t evenBase = 0, oddBase = 0;
   Source source = Source::Even;
   bool edge = false;  // a vector there would read or write past a row
+  // Blocks from this one on that lie side by side (16 columns apart, no
+  // edge) and, for a snapshot run, read side by side from one plane (eight
+  // pixels apart): the kernels go through such a chain in one tight loop.
+  // 0: this block goes on its own.
+  std::uint32_t chain = 0;
 };
 
 // Sixteen columns of a pair of runs, with what the kernel needs inline:
@@ -73,6 +78,14 @@ struct RunBlock {
 // plane (0 even, 1 odd) and first of the eight pixels it reads. `shared`:
 // both runs read the same eight pixels. Blocks whose lanes read both
 // planes go the plain way, as edges.
+//
+// Chains (as in RunBlock) of two kinds: OneSource, where every lane drawn
+// reads its own column's pixel pair of one plane (the first run alone, or
+// both runs reading the same pixels), from planeA and baseA; and
+// Alternating, where the first run takes every second lane (evenA: the
+// even ones) and the texel of the second run the others.
+enum class PairChain : std::uint8_t { None, OneSource, Alternating };
+
 struct PairBlock {
   std::int32_t column = 0;
   std::int32_t first = -1, second = -1;
@@ -81,6 +94,9 @@ struct PairBlock {
   std::uint8_t planeA = 0, planeB = 0;
   bool shared = false;
   bool edge = false;
+  PairChain kind = PairChain::None;
+  bool evenA = false;
+  std::uint32_t chain = 0;
 };
 
 struct Group {
