@@ -36,7 +36,7 @@ const Pixel kPalette[] = {0x000000, 0xFF00FF, 0x102030, 0xC86400, 0x6432FF, 0xFF
 // quad at a time, and the blend codes the core should be using.
 class Reference {
  public:
-  Reference() : pixels_(static_cast<std::size_t>(kW) * kH, 0) {}
+  explicit Reference(int w = kW, int h = kH) : w_(w), h_(h), pixels_(static_cast<std::size_t>(w) * h, 0) {}
   void clear(Pixel p) { std::fill(pixels_.begin(), pixels_.end(), p); }
   void beginScene() { src_ = 5, dst_ = 6; }
   void blend(int src, int dst) {
@@ -50,12 +50,14 @@ class Reference {
     int sw = 0, sh = 0;
     const Pixel* texels = spritePixels(s, &sw, &sh);
     const int a = std::clamp(alpha, 0, 255);
-    rasteriseQuad(texels, sw, sh, colourToPixel(spriteColourKey(s)), w, h, x, y, a, src_, dst_, pixels_.data(), kW,
-                  kH);
+    rasteriseQuad(texels, sw, sh, colourToPixel(spriteColourKey(s)), w, h, x, y, a, src_, dst_, pixels_.data(), w_,
+                  h_);
   }
   const std::vector<Pixel>& pixels() const { return pixels_; }
+  int width() const { return w_; }
 
  private:
+  int w_, h_;
   std::vector<Pixel> pixels_;
   int src_ = 5, dst_ = 6;
 };
@@ -67,12 +69,13 @@ std::vector<Pixel> screenCopy() {
 }
 
 // Where two buffers first differ, for a readable failure.
-std::string firstDifference(const std::vector<Pixel>& got, const std::vector<Pixel>& want) {
+std::string firstDifference(const std::vector<Pixel>& got, const std::vector<Pixel>& want, int width) {
   if (got.size() != want.size()) return "sizes differ";
   for (std::size_t i = 0; i < got.size(); ++i)
     if (got[i] != want[i]) {
       char text[96];
-      std::snprintf(text, sizeof text, "first at (%zu, %zu): got %06X, want %06X", i % kW, i / kW, got[i], want[i]);
+      const auto w = static_cast<std::size_t>(width);
+      std::snprintf(text, sizeof text, "first at (%zu, %zu): got %06X, want %06X", i % w, i / w, got[i], want[i]);
       return text;
     }
   return "";
@@ -136,7 +139,7 @@ class EquivalenceTest : public coretest::CoreTest, public ::testing::WithParamIn
 
   void expectSame(const Reference& ref, const std::string& what) {
     const std::vector<Pixel> got = screenCopy();
-    ASSERT_EQ(got, ref.pixels()) << what << ": " << firstDifference(got, ref.pixels());
+    ASSERT_EQ(got, ref.pixels()) << what << ": " << firstDifference(got, ref.pixels(), ref.width());
   }
 
   std::mt19937 rng_{20240611};
@@ -298,6 +301,60 @@ TEST_P(EquivalenceTest, StripsRasterCopiesAndRepeatedPicturesMatch) {
         expectSame(ref, "scene");
         if (HasFatalFailure()) return;
       }
+    }
+  }
+}
+
+// Scan lines over the picture on a screen of whole 16-column blocks, where
+// the picture and the raster copies over it go in one pass: the picture at
+// a block's edge or not, sampled afresh, kept or read from what was kept,
+// raster rows of the key (the picture shows there), keyed picture texels,
+// copies on the even or the odd columns, and a clear first.
+TEST_P(EquivalenceTest, ScanLinesOverThePictureMatch) {
+  constexpr int kBlocksW = 96, kBlocksH = 23;
+  openScreen(kBlocksW, kBlocksH);
+  if (HasFatalFailure()) return;
+  Reference ref(kBlocksW, kBlocksH);
+  const Sprite stretched = randomSprite(53, 17);
+  const Sprite ownSize = randomSprite(kBlocksW, kBlocksH);
+  std::vector<Pixel> rasterTexels(kBlocksH);
+  for (std::size_t i = 0; i < rasterTexels.size(); ++i) rasterTexels[i] = i % 4 == 1 ? 0xFF00FF : 0x305070 + i;
+  const Sprite rasterSprite = coretest::spriteFromPixels(1, kBlocksH, rasterTexels);
+  setSpriteColourKey(rasterSprite, kMagenta);
+  const Quad raster = createQuad(rasterSprite);
+
+  struct Case {
+    Sprite picture;
+    int x;       // of the picture
+    int parity;  // of the columns the copies cover
+    bool clearFirst;
+  };
+  const Case cases[] = {
+      {stretched, 0, 0, false}, {stretched, 0, 1, true}, {stretched, 16, 0, false},
+      {stretched, 5, 1, false}, {ownSize, 0, 1, false},  {ownSize, -16, 0, true},
+  };
+  for (const Case& c : cases) {
+    const Quad picture = createQuad(c.picture);
+    zoomQuad(picture, kBlocksW, kBlocksH);
+    // The same scene again and again: sampled, then kept, then read back.
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(::testing::Message() << "picture at " << c.x << " parity " << c.parity << " round " << round);
+      ASSERT_EQ(beginQuads(), 1);
+      ref.beginScene();
+      if (c.clearFirst) {
+        clearScreen(pixelToColour(0x102030));
+        ref.clear(0x102030);
+      }
+      drawQuad(picture, c.x, 0, 255);
+      ref.draw(picture, c.x, 0, 255);
+      // Over the picture's columns, as far as the screen shows them.
+      for (int x = std::max(0, c.x) + c.parity; x < std::min(kBlocksW, c.x + kBlocksW); x += 2) {
+        drawQuad(raster, x, 0, 255);
+        ref.draw(raster, x, 0, 255);
+      }
+      endQuads();
+      expectSame(ref, "scene");
+      if (HasFatalFailure()) return;
     }
   }
 }

@@ -288,6 +288,19 @@ void chainPairBlocks(PairBlock* first, PairBlock* end) {
   }
 }
 
+// Whether group g and the next one, h, can be drawn in one pass (see
+// Group::overlaidByNext).
+bool overlays(const Batch& b, const Group& g, const Group& h) {
+  if (g.wideEnd - g.wideFirst != 1 || g.runEnd != g.runFirst || h.wideEnd != h.wideFirst || h.runEnd - h.runFirst != 1)
+    return false;
+  const WideOp& op = b.wides[g.wideFirst];
+  const Run& run = b.runs[h.runFirst];
+  if (op.setting.mode != Mode::Copy || run.setting.mode != Mode::Copy || run.key.snapshot) return false;
+  if (op.x0 % 16 != 0 || (op.x1 - op.x0) % 16 != 0 || run.blockEnd == run.blockFirst) return false;
+  const RunBlock& first = b.blocks[run.blockFirst];
+  return first.column == op.x0 && first.chain == static_cast<std::uint32_t>((op.x1 - op.x0) / 16);
+}
+
 // Every run's blocks of 16 columns, edges marked; and for each group of a
 // pair, both runs' blocks side by side.
 void buildBlocks(Batch& b) {
@@ -361,6 +374,7 @@ void buildBlocks(Batch& b) {
     chainPairBlocks(b.pairBlocks.data() + g.pairFirst, b.pairBlocks.data() + g.pairEnd);
     g.pairCoversRow = g.wideFirst == g.wideEnd && g.pairEnd - g.pairFirst == static_cast<std::size_t>((b.width + 15) / 16);
   }
+  for (std::size_t i = 0; i + 1 < b.groups.size(); ++i) b.groups[i].overlaidByNext = overlays(b, b.groups[i], b.groups[i + 1]);
 }
 
 }  // namespace

@@ -109,6 +109,11 @@ struct Group {
   // The pair alone has a block at every 16 columns of the row, so a waiting
   // clear can be put together with it instead of written first.
   bool pairCoversRow = false;
+  // One copying wide draw alone, and the next group one copying texel run
+  // whose blocks are one chain over exactly the draw's columns (scan lines
+  // over a picture): in rows where the run draws, both go in one pass, the
+  // run's texel laid over the draw's pixels.
+  bool overlaidByNext = false;
 };
 
 // An expanded texel column, kept for the other draws of the batch that

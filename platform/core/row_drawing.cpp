@@ -55,14 +55,38 @@ void wideRowPlain(const WideOp& op, const Pixel* srcRow, const int* columns, Pix
   }
 }
 
-void drawWideRow(const Batch& b, const RowKernels& k, const WideOp& op, int r, Pixel* dstRow) {
+// Where a wide draw reads and keeps its texels for row r.
+struct WideRow {
+  const Pixel* src;
+  Pixel* keep;
+  const int* columns;
+};
+WideRow wideRow(const Batch& b, const WideOp& op, int r) {
   const std::size_t n = static_cast<std::size_t>(op.x1 - op.x0);
   const std::size_t row = static_cast<std::size_t>(r - op.y0);
-  const Pixel* srcRow = op.resampled ? op.resampled + row * n : op.texels + texelRow(r, op.y, op.sh, op.h) * op.sw;
-  Pixel* keep = op.keep ? op.keep + row * n : nullptr;
-  const int* columns = b.columnArena.data() + op.columns;
-  if (op.setting.mode == Mode::Copy) return k.wideCopyRow(op, srcRow, columns, keep, dstRow + op.x0);
-  wideRowPlain(op, srcRow, columns, keep, dstRow + op.x0);
+  return {op.resampled ? op.resampled + row * n : op.texels + texelRow(r, op.y, op.sh, op.h) * op.sw,
+          op.keep ? op.keep + row * n : nullptr, b.columnArena.data() + op.columns};
+}
+
+void drawWideRow(const Batch& b, const RowKernels& k, const WideOp& op, int r, Pixel* dstRow) {
+  const WideRow w = wideRow(b, op, r);
+  if (op.setting.mode == Mode::Copy) return k.wideCopyRow(op, w.src, w.columns, w.keep, dstRow + op.x0);
+  wideRowPlain(op, w.src, w.columns, w.keep, dstRow + op.x0);
+}
+
+// Group g and the next one in one pass (see Group::overlaidByNext); false
+// when this row needs them one after the other.
+bool drawOverlaidRow(const Batch& b, const RowKernels& k, const Group& g, const Group& next, int r, Pixel* dstRow,
+                     bool& clear) {
+  const WideOp& op = b.wides[g.wideFirst];
+  const Run& run = b.runs[next.runFirst];
+  if (r < op.y0 || r >= op.y1) return false;
+  const RunRow rr = runRow(b, run, r);
+  if (!rr.on) return false;
+  if (clear) k.fillRow(dstRow, b.width, b.clearColour), clear = false;
+  const WideRow w = wideRow(b, op, r);
+  k.wideCopyOverlaidRow(op, w.src, w.columns, w.keep, b.blocks.data() + run.blockFirst, rr.texel, dstRow + op.x0);
+  return true;
 }
 
 void drawRunRow(const Batch& b, const RowKernels& k, const Run& run, const RunRow& rr, Pixel* dstRow) {
@@ -124,7 +148,14 @@ void drawRows(Batch& b) {
   for (int r = rowFirst; r < rowEnd; ++r) {
     Pixel* dstRow = b.target + static_cast<std::size_t>(r) * b.width;
     bool clear = b.clear;
-    for (const Group& g : b.groups) drawGroupRow(b, k, g, r, dstRow, clear);
+    for (std::size_t i = 0; i < b.groups.size(); ++i) {
+      const Group& g = b.groups[i];
+      if (g.overlaidByNext && drawOverlaidRow(b, k, g, b.groups[i + 1], r, dstRow, clear)) {
+        ++i;
+        continue;
+      }
+      drawGroupRow(b, k, g, r, dstRow, clear);
+    }
     if (clear) k.fillRow(dstRow, b.width, b.clearColour);
   }
 }

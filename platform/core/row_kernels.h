@@ -29,6 +29,10 @@ struct RowKernels {
                   Pixel* dstRow);
   // A copying wide draw over one row; dstRow points at its column x0.
   void (*wideCopyRow)(const WideOp& op, const Pixel* srcRow, const int* columns, Pixel* keep, Pixel* dstRow);
+  // The same with a texel run laid over it (see Group::overlaidByNext):
+  // blocks is the run's chain, one block per 16 columns from dstRow on.
+  void (*wideCopyOverlaidRow)(const WideOp& op, const Pixel* srcRow, const int* columns, Pixel* keep,
+                              const RunBlock* blocks, Pixel texel, Pixel* dstRow);
 };
 
 extern const RowKernels kBaselineRowKernels;
