@@ -396,6 +396,13 @@ void buildBatch(Batch& b, const PendingDraw* draws, std::size_t count) {
   b.occupiedMin = b.words;
   b.occupiedMax = -1;
   startGroup(b);
-  for (std::size_t i = 0; draws && i < count; ++i) addDraw(b, draws[i]);
+  // The sprites of a scene lie all over the heap, and rows drawn since they
+  // were made have pushed them out of the caches: ask for them a few draws
+  // ahead.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; draws && i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(draws[i + kAhead].sprite);
+    addDraw(b, draws[i]);
+  }
   buildBlocks(b);
 }
