@@ -142,7 +142,8 @@ std::string mismatch(const Image& image, const std::function<Pixel(int, int)>& e
   for (int y = rowsFrom; y < rowsTo; ++y)
     for (int x = 0; x < image.width; ++x) {
       const Pixel got = image.pixels[static_cast<std::size_t>(y) * image.width + x];
-      if (channelGap(got, expected(x, y)) > tolerance) {
+      // The top byte is no colour and is always clear, whatever the tolerance.
+      if (channelGap(got, expected(x, y)) > tolerance || (got >> 24) != 0) {
         std::ostringstream s;
         s << "pixel (" << x << ", " << y << ") is " << std::hex << got << ", expected " << expected(x, y);
         return s.str();

@@ -6,6 +6,7 @@
 // library cannot (12-bit samples, lossless files) and applies no colour
 // profile. A fatal error after the header gives the rows decoded so far, the
 // rest black; more than kMaxScans progressive scans count as such an error.
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -34,8 +35,22 @@ struct JpegJob {
   std::size_t size;
   bool cmyk;
   bool invertedInks;
+  bool straight;     // the library writes our pixels itself (see kStraightPixels)
+  bool rowsStarted;  // ... and has begun to
   char why[JMSG_LENGTH_MAX];
 };
+
+// Where the library can write blue, green, red and a spare byte per pixel,
+// which on a little-endian machine is our pixel with its top byte to clear,
+// rows go straight into the picture with the library's own fast colour
+// conversion, instead of through a row of RGB.
+#if defined(JCS_EXTENSIONS)
+constexpr bool kStraightPixels = std::endian::native == std::endian::little;
+constexpr J_COLOR_SPACE kStraightSpace = JCS_EXT_BGRX;
+#else
+constexpr bool kStraightPixels = false;
+constexpr J_COLOR_SPACE kStraightSpace = JCS_RGB;
+#endif
 
 JpegJob* jobOf(j_common_ptr cinfo) { return static_cast<JpegJob*>(cinfo->client_data); }
 
@@ -67,8 +82,10 @@ bool readHeader(JpegJob* job) {
   jpeg_mem_src(cinfo, job->data, job->size);
   jpeg_read_header(cinfo, TRUE);
   switch (cinfo->jpeg_color_space) {
-    case JCS_GRAYSCALE: cinfo->out_color_space = JCS_RGB; break;
-    case JCS_YCbCr: case JCS_RGB: break;  // the library's default gives RGB
+    case JCS_GRAYSCALE: case JCS_YCbCr: case JCS_RGB:
+      cinfo->out_color_space = kStraightSpace;
+      job->straight = kStraightPixels;
+      break;
     case JCS_CMYK: case JCS_YCCK:
       cinfo->out_color_space = JCS_CMYK;
       job->cmyk = true;
@@ -97,19 +114,36 @@ void storeRow(const JpegJob* job, const std::uint8_t* row, Pixel* dst, JDIMENSIO
 // Plain C-style frame as above. `row` holds width * 4 bytes; `pixels` the
 // picture, which keeps black wherever decoding did not reach.
 void readRows(JpegJob* job, Pixel* pixels, std::uint8_t* row) {
-  if (setjmp(job->jump)) return;
   j_decompress_ptr cinfo = &job->cinfo;
+  if (setjmp(job->jump)) {
+    // The row the library was writing into the picture when it stopped is
+    // not kept: only whole rows are.
+    if (job->rowsStarted && cinfo->output_scanline < cinfo->output_height)
+      std::memset(pixels + std::size_t{cinfo->output_scanline} * cinfo->output_width, 0,
+                  std::size_t{cinfo->output_width} * sizeof(Pixel));
+    return;
+  }
   jpeg_start_decompress(cinfo);
   if (cinfo->output_width != cinfo->image_width || cinfo->output_height != cinfo->image_height ||
-      cinfo->output_components != (job->cmyk ? 4 : 3)) {
+      cinfo->output_components != (job->cmyk || job->straight ? 4 : 3)) {
     std::snprintf(job->why, sizeof job->why, "unexpected JPEG output layout");
     return;
   }
+  job->rowsStarted = job->straight;
   while (cinfo->output_scanline < cinfo->output_height) {
     const JDIMENSION y = cinfo->output_scanline;
-    JSAMPROW rows[1] = {row};
-    if (jpeg_read_scanlines(cinfo, rows, 1) != 1) return;
-    storeRow(job, row, pixels + std::size_t{y} * cinfo->output_width, cinfo->output_width);
+    Pixel* dst = pixels + std::size_t{y} * cinfo->output_width;
+    JSAMPROW rows[1] = {job->straight ? reinterpret_cast<JSAMPROW>(dst) : row};
+    if (jpeg_read_scanlines(cinfo, rows, 1) != 1) {
+      if (job->straight) std::memset(dst, 0, std::size_t{cinfo->output_width} * sizeof(Pixel));
+      return;
+    }
+    if (job->straight) {
+      const JDIMENSION width = cinfo->output_width;  // read once: dst might alias it, as far as the compiler knows
+      for (JDIMENSION x = 0; x < width; ++x) dst[x] &= 0xFFFFFFu;
+    } else {
+      storeRow(job, row, dst, cinfo->output_width);
+    }
   }
   jpeg_finish_decompress(cinfo);
 }
