@@ -266,7 +266,11 @@ void classifyPairBlock(PairBlock& p, bool secondFromSnapshot, bool sameRows) {
       p.baseA = p.baseB;
       p.planeA = p.planeB;
     }
-    if (!p.maskB || p.shared || (!p.maskA && sameRows)) p.kind = PairChain::OneSource;
+    if (!p.maskB || p.shared || (!p.maskA && sameRows)) {
+      p.kind = PairChain::OneSource;
+      const std::uint32_t drawn = p.maskA | p.maskB;
+      for (int i = 0; i < 16; ++i) p.lanes[i] = (drawn >> i) & 1 ? ~0u : 0u;
+    }
     return;
   }
   if ((p.maskA | p.maskB) == 0xFFFF && (p.maskA == 0x5555 || p.maskA == 0xAAAA)) {

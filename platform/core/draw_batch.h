@@ -97,6 +97,9 @@ struct PairBlock {
   PairChain kind = PairChain::None;
   bool evenA = false;
   std::uint32_t chain = 0;
+  // For OneSource: every lane either run draws, as a vector mask, so the
+  // kernel needs neither a table nor a test per vector.
+  std::uint32_t lanes[16] = {};
 };
 
 struct Group {
