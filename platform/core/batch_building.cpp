@@ -207,7 +207,9 @@ void addDraw(Batch& b, const PendingDraw& d) {
       k.rowShift = std::int64_t{sprite.originY} - d.y;
       k.colShift = x0 - sprite.originX;
     } else {
-      const std::int64_t tx = ((2 * (x0 - d.x) + 1) * sw) / (2 * w);
+      // At its own width (raster copies are) the texel column needs no
+      // division: x0 >= d.x, and (2k + 1) w / 2w is k.
+      const std::int64_t tx = w == sw ? x0 - d.x : ((2 * (x0 - d.x) + 1) * sw) / (2 * w);
       k.texels = texelColumn(b, sprite, tx, h, d.y, k.y0, k.y1);
     }
     addToRun(b, k, b.setting, static_cast<int>(x0));
