@@ -13,7 +13,6 @@
 #include "platform/core/kernel_choice.h"
 #include "picture/columns.h"
 #include "picture/source_picture.h"
-#include "platform/screen.h"
 #include "render/effects.h"
 
 using namespace s3d;
@@ -108,31 +107,3 @@ const bool registered = [] {
 }();
 
 }  // namespace
-
-namespace probe {
-void BM_ProbeWide(benchmark::State& state) {
-  bench::startProgram(bench::pictures().worstCase, bench::pictures().raster);
-  bench::runMenu(MenuVScanLine);
-  for (auto _ : state) {
-    beginQuads();
-    drawPicture();
-    endQuads();
-    flipScreen(1);
-  }
-  bench::stopProgram();
-}
-BENCHMARK(BM_ProbeWide)->Unit(benchmark::kMillisecond)->UseRealTime();
-void BM_ProbeWideRaster(benchmark::State& state) {
-  bench::startProgram(bench::pictures().worstCase, bench::pictures().raster);
-  bench::runMenu(MenuVScanLine);
-  for (auto _ : state) {
-    beginQuads();
-    drawPicture();
-    drawVScanLineEven();
-    endQuads();
-    flipScreen(1);
-  }
-  bench::stopProgram();
-}
-BENCHMARK(BM_ProbeWideRaster)->Unit(benchmark::kMillisecond)->UseRealTime();
-}  // namespace probe
