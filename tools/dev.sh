@@ -252,6 +252,8 @@ windows_package() {
   local stage
   stage=$(mktemp -d)
   x86_64-w64-mingw32-strip -o "$stage/s3dtool.exe" "$windows_build/s3dtool.exe"
+  # What users get: a 64-bit GUI program with its manifest, system DLLs only.
+  python3 "$root/tests/win32/check_exe.py" "$stage/s3dtool.exe"
   cp -r "$root/TESTGFX" "$stage/TESTGFX"
   mkdir -p "$(dirname "$windows_zip")"
   rm -f "$windows_zip"
