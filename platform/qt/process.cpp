@@ -77,13 +77,6 @@ bool platformStartup() {
   return true;
 }
 
-void reportProblem(const std::string& text) {
-  std::fprintf(stderr, "s3dtool: %s\n", text.c_str());
-  std::fflush(stderr);
-}
-
-void releasePlatformMemory() { clearWindowEvents(); }
-
 void platformEndProcess(int exitCode) {
   finishFlipReport();
   closeAllWindows();

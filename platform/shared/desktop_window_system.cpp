@@ -1,13 +1,17 @@
 // The toolkit-free part of the desktop window systems: the event queue,
-// the desktop list and the mouse (platform/shared/desktop_window_system.h).
+// the desktop list and the mouse (platform/shared/desktop_window_system.h),
+// and the process's problem lines and memory release.
 #include "platform/shared/desktop_window_system.h"
 
+#include <cstdio>
 #include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/desktop.h"
 #include "platform/faults.h"
+#include "platform/platform.h"
 #include "platform/windowing.h"
 
 using namespace s3d;
@@ -80,3 +84,12 @@ int initMouse() {
 int examineMouse() { return mousePrepared ? 1 : 0; }
 
 void releaseMouse() { mousePrepared = false; }
+
+// A GUI process started from the Windows desktop has no standard error
+// stream; the line is lost there, as it may be.
+void reportProblem(const std::string& text) {
+  std::fprintf(stderr, "s3dtool: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+void releasePlatformMemory() { clearWindowEvents(); }

@@ -1,6 +1,7 @@
 // What the desktop window systems (qt/, win32/) realise alike, free of any
 // toolkit: the queue behind pollWindowEvent, the desktops as last examined,
-// and the mouse, which is prepared but never read. Each system feeds them
+// the mouse, which is prepared but never read, and the process's
+// reportProblem and releasePlatformMemory. Each system feeds them
 // from its own events and monitors.
 #pragma once
 

@@ -20,15 +20,6 @@ bool platformStartup() {
   return win32RegisterClass();
 }
 
-// A GUI process started from the desktop has no standard error stream; the
-// line is lost there, as it may be.
-void reportProblem(const std::string& text) {
-  std::fprintf(stderr, "s3dtool: %s\n", text.c_str());
-  std::fflush(stderr);
-}
-
-void releasePlatformMemory() { clearWindowEvents(); }
-
 void platformEndProcess(int exitCode) {
   finishFlipReport();
   closeAllWindows();
