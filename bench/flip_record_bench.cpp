@@ -12,7 +12,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "platform/core/flip_record.h"
+#include "platform/core/flip_report/flip_record.h"
 #include "platform/flip_report.h"
 #include "platform/flip_timing.h"
 #include "platform/timing.h"

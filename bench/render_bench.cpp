@@ -10,7 +10,7 @@
 
 #include "app/app_state.h"
 #include "bench/bench_support.h"
-#include "platform/core/kernel_choice.h"
+#include "platform/core/raster/kernel_choice.h"
 #include "picture/columns.h"
 #include "picture/source_picture.h"
 #include "render/effects.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "bench/bench_support.h"
-#include "platform/core/kernel_choice.h"
+#include "platform/core/raster/kernel_choice.h"
 
 namespace bench {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/core/image.h"
+#include "platform/core/decode/image.h"
 #include "platform/diagnostics.h"
 #include "platform/sprites.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/rasteriser.h"
+#include "platform/core/raster/rasteriser.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
 #include "platform/headless/headless.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
-#include "platform/core/image.h"
+#include "platform/core/decode/image.h"
 
 using Bytes = std::vector<std::uint8_t>;
 using DecodeFn = DecodeResult (*)(const std::uint8_t*, std::size_t, Image&, std::string&);

@@ -12,7 +12,7 @@
 #include <string>
 #include "decode_support.h"
 #include "fixtures/pattern.h"
-#include "platform/core/image.h"
+#include "platform/core/decode/image.h"
 
 using namespace s3d;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app_support.h"
-#include "platform/core/kernel_choice.h"
+#include "platform/core/raster/kernel_choice.h"
 #include "platform/diagnostics.h"
 #include "platform/sprites.h"
 

@@ -10,7 +10,7 @@
 //                   and the spare snapshot memory
 //   batch_building.cpp  the batch being drawn (emptied by every flush)
 //   resample_cache.cpp  the resampled sprites (by closeScreen)
-//   rasteriser.cpp  scratch of one draw, no state
+//   reference_rasteriser.cpp  scratch of one draw, no state
 //   files.cpp       the file table (open files are closed, writes flushed)
 //   timing.cpp      the pacing reference of the previous flip
 // Kept, because a test or tool sets them on purpose before the program

@@ -5,7 +5,7 @@
 // aligned memory cleared by hand.
 #include <cstring>
 #include <new>
-#include "platform/core/pixel_buffers.h"
+#include "platform/core/raster/pixel_buffers.h"
 #include "platform/core/system_memory.h"
 
 namespace {

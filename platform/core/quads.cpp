@@ -5,7 +5,7 @@
 // anything else needs the back buffer first. It has no depth test, no
 // smooth filtering and no vertex colours other than white with an alpha.
 #include <new>
-#include "platform/core/rasteriser.h"
+#include "platform/core/raster/rasteriser.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
 #include "platform/screen.h"

@@ -9,8 +9,8 @@
 #include <new>
 #include <stdexcept>
 #include "platform/backend.h"
-#include "platform/core/flip_record.h"
-#include "platform/core/rasteriser.h"
+#include "platform/core/flip_report/flip_record.h"
+#include "platform/core/raster/rasteriser.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
 #include "platform/screen.h"

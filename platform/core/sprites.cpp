@@ -10,8 +10,8 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
-#include "platform/core/rasteriser.h"
-#include "platform/core/image.h"
+#include "platform/core/raster/rasteriser.h"
+#include "platform/core/decode/image.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
 #include "platform/sprites.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/blend.h"
-#include "platform/core/scene_state.h"
+#include "platform/core/raster/blend.h"
+#include "platform/core/raster/scene_state.h"
 
 constexpr Pixel kColourBits = 0xFFFFFFu;
 

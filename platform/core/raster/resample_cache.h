@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/core/draw_batch.h"
+#include "platform/core/raster/draw_batch.h"
 
 // Where a copying stretched draw reads its texels: samples kept from an
 // earlier scene (op.resampled), or sampling now and keeping them (op.keep)

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <new>
 #include <stdexcept>
-#include "platform/core/blend.h"
+#include "platform/core/raster/blend.h"
 #include "platform/clip.h"
-#include "platform/core/rasteriser.h"
+#include "platform/core/raster/rasteriser.h"
 
 using namespace blend;
 

@@ -6,5 +6,5 @@
 #endif
 #define S3D_KERNEL_NAMESPACE avx512_kernels
 #define S3D_KERNEL_TABLE kAvx512RowKernels
-#include "platform/core/row_kernels_vector.inc"
+#include "platform/core/raster/row_kernels_vector.inc"
 #endif

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/core/flip_analysis.h"
-#include "platform/core/flip_record.h"
+#include "platform/core/flip_report/flip_analysis.h"
+#include "platform/core/flip_report/flip_record.h"
 #include "platform/flip_report.h"
 #include "platform/flip_timing.h"
 #include "platform/timing.h"

@@ -2,4 +2,4 @@
 // part of the base instruction set), or whatever vectors the compiler has.
 #define S3D_KERNEL_NAMESPACE baseline_kernels
 #define S3D_KERNEL_TABLE kBaselineRowKernels
-#include "platform/core/row_kernels_vector.inc"
+#include "platform/core/raster/row_kernels_vector.inc"

@@ -7,10 +7,10 @@
 #include <new>
 #include <vector>
 
-#include "platform/core/draw_batch.h"
-#include "platform/core/rasteriser.h"
-#include "platform/core/resample_cache.h"
-#include "platform/core/row_kernels.h"
+#include "platform/core/raster/draw_batch.h"
+#include "platform/core/raster/rasteriser.h"
+#include "platform/core/raster/resample_cache.h"
+#include "platform/core/raster/row_kernels.h"
 
 using namespace blend;
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 #include <vector>
-#include "platform/core/pixel_buffers.h"
-#include "platform/core/sprite_objects.h"
+#include "platform/core/raster/pixel_buffers.h"
+#include "platform/core/raster/sprite_objects.h"
 #include "platform/screen.h"
 #include "platform/types.h"
 

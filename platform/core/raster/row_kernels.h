@@ -11,7 +11,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/core/draw_batch.h"
+#include "platform/core/raster/draw_batch.h"
 
 struct RowKernels {
   // The whole row set to one pixel.

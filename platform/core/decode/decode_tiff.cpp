@@ -11,8 +11,8 @@
 #include <mutex>
 #include <vector>
 #include <tiffio.h>
-#include "platform/core/decode_common.h"
-#include "platform/core/image.h"
+#include "platform/core/decode/decode_common.h"
+#include "platform/core/decode/image.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Picks the row kernels once, from what the processor reports through the
 // compiler's cpuid support (the same on Linux and on Windows).
-#include "platform/core/kernel_choice.h"
+#include "platform/core/raster/kernel_choice.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/core/row_kernels.h"
+#include "platform/core/raster/row_kernels.h"
 
 namespace {
 

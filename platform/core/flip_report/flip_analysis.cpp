@@ -1,6 +1,6 @@
 // The flip analysis: refresh indices, cadence, late flips, phase slips,
 // interval figures, and the report as JSON and as one line.
-#include "platform/core/flip_analysis.h"
+#include "platform/core/flip_report/flip_analysis.h"
 
 #include <algorithm>
 #include <bit>

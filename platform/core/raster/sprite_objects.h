@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 #include "platform/core/handles.h"
-#include "platform/core/pixel_buffers.h"
+#include "platform/core/raster/pixel_buffers.h"
 #include "platform/types.h"
 
 // A copy of some whole rows of a drawing target, shared by the column

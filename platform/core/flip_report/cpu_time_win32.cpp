@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "platform/core/flip_record.h"
+#include "platform/core/flip_report/flip_record.h"
 
 double processCpuSeconds() {
   FILETIME created, ended, kernel, user;

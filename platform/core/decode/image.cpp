@@ -2,8 +2,8 @@
 // allocation itself. It cannot tell whether the memory will really be there
 // later; it only keeps one picture below 128 MiB of pixels.
 #include <new>
-#include "platform/core/decode_common.h"
-#include "platform/core/image.h"
+#include "platform/core/decode/decode_common.h"
+#include "platform/core/decode/image.h"
 
 bool pictureSizeAllowed(std::uint64_t width, std::uint64_t height) {
   if (width == 0 || height == 0) return false;

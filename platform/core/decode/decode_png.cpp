@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <png.h>
-#include "platform/core/decode_common.h"
-#include "platform/core/image.h"
+#include "platform/core/decode/decode_common.h"
+#include "platform/core/decode/image.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The resampling cache: one stretched draw's samples, kept once the same
 // draw (sprite, place, size, clipping) is seen in a second scene.
-#include "platform/core/resample_cache.h"
+#include "platform/core/raster/resample_cache.h"
 
 #include <new>
 #include <stdexcept>
 
-#include "platform/core/rasteriser.h"
+#include "platform/core/raster/rasteriser.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-// The software rasteriser of quads: one at a time (rasteriser.cpp), the
+// The software rasteriser of quads: one at a time (reference_rasteriser.cpp), the
 // yardstick, and a scene's draws together (row_drawing.cpp), the fast path
 // that gives the same pixels. How the batched one works: docs/rasteriser.md.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "platform/core/kernel_choice.h"
-#include "platform/core/scene_state.h"
+#include "platform/core/raster/kernel_choice.h"
+#include "platform/core/raster/scene_state.h"
 #include "platform/types.h"
 
 // Draws sw x sh texels stretched to w x h with their top-left corner at

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include "platform/core/image.h"
+#include "platform/core/decode/image.h"
 
 using namespace s3d;
 

@@ -13,8 +13,8 @@
 #include <vector>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
-#include "platform/core/decode_common.h"
-#include "platform/core/image.h"
+#include "platform/core/decode/decode_common.h"
+#include "platform/core/decode/image.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "platform/core/flip_record.h"
+#include "platform/core/flip_report/flip_record.h"
 
 double processCpuSeconds() {
   rusage usage{};

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include "platform/core/decode_common.h"
-#include "platform/core/image.h"
+#include "platform/core/decode/decode_common.h"
+#include "platform/core/decode/image.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/clip.h"
-#include "platform/core/draw_batch.h"
-#include "platform/core/rasteriser.h"
-#include "platform/core/resample_cache.h"
+#include "platform/core/raster/draw_batch.h"
+#include "platform/core/raster/rasteriser.h"
+#include "platform/core/raster/resample_cache.h"
 
 using namespace blend;
 
