@@ -1,6 +1,7 @@
-// Entry point of s3dtool. The one argument it takes, --flip-report FILE,
+// Entry point of s3dtool. Arguments: --version; --flip-report FILE, which
 // records every flip and writes a report on the display's timing when the
-// program ends; without it the program reads no command line at all.
+// program ends; and one picture to show once started, as a file manager
+// hands it over ("Open with", a file dropped on the program).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,16 +11,27 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    if (argc != 3 || std::strcmp(argv[1], "--flip-report") != 0) {
-      std::fprintf(stderr, "usage: s3dtool [--flip-report FILE]\n");
+  std::string picture, report;
+  bool haveReport = false;
+  for (int i = 1; i < argc; ++i) {
+    const bool option = argv[i][0] == '-';
+    if (std::strcmp(argv[i], "--version") == 0 && argc == 2) {
+      std::printf("s3dtool %s\n", S3D_VERSION);
+      return 0;
+    } else if (std::strcmp(argv[i], "--flip-report") == 0 && i + 1 < argc && !haveReport) {
+      report = argv[++i];
+      haveReport = true;
+    } else if (option || !picture.empty() || argv[i][0] == '\0') {
+      std::fprintf(stderr, "usage: s3dtool [--flip-report FILE] [PICTURE] | s3dtool --version\n");
       return 2;
-    }
-    std::string reason;
-    if (!startFlipReport(argv[2], reason)) {
-      std::fprintf(stderr, "s3dtool: flip report: %s\n", reason.c_str());
-      return 2;
+    } else {
+      picture = argv[i];
     }
   }
-  platformEndProcess(runProgram());
+  std::string reason;
+  if (haveReport && !startFlipReport(report, reason)) {
+    std::fprintf(stderr, "s3dtool: flip report: %s\n", reason.c_str());
+    return 2;
+  }
+  platformEndProcess(runProgram(picture));
 }

@@ -38,16 +38,22 @@ void selectEffect(EffectMode mode) {
 void loadSourcePic() {
   const std::string path = openFileRequester("LOAD SOURCE-PICTURE", app.picturePath, kPictureFilePatterns, 0);
   if (!path.empty() && path[0] != '\0') {
-    app.picturePath = path;
-    loadSourcePicture(app.picturePath);
-    presentPicture();
-    sliceColumns();
-    rezoomPicture();
+    showChosenPicture(path);
+  } else {
+    readSettings();
   }
-  readSettings();
 }
 
 }  // namespace
+
+void showChosenPicture(const std::string& path) {
+  app.picturePath = path;
+  loadSourcePicture(app.picturePath);
+  presentPicture();
+  sliceColumns();
+  rezoomPicture();
+  readSettings();
+}
 
 void handleMenuCommand(int event) {
   if (event != MenuEvent) return;

@@ -3,8 +3,9 @@
 #include <string>
 #include "app/messages.h"
 
-// The whole run; gives the exit code of a normal close (0).
-int runProgram();
+// The whole run; gives the exit code of a normal close (0). A picture given
+// is shown once start-up is done, as if chosen with "Load Source Pic".
+int runProgram(const std::string& picture = {});
 // Start-up up to the main loop, the loop itself, and the normal shutdown.
 void startUp();
 void runMainLoop();

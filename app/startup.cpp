@@ -125,8 +125,9 @@ void shutDown() {
   releaseAll();
 }
 
-int runProgram() {
+int runProgram(const std::string& picture) {
   startUp();
+  if (!picture.empty()) showChosenPicture(picture);
   runMainLoop();
   shutDown();
   return 0;

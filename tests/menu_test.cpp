@@ -227,3 +227,79 @@ TEST_F(ProgramTest, SaveSystemStatusStoresTheShiftsForTheNextRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a run leaves to see: the messages, the window and the last frame.
+struct Outcome {
+  std::vector<std::string> messages, problems;
+  std::string title, picturePath;
+  int width = 0, height = 0;
+  std::int32_t shiftA = 0, shiftB = 0;
+  std::vector<Pixel> lastFrame;
+};
+
+Outcome outcomeNow() {
+  Outcome o;
+  for (const auto& m : headless::messages()) o.messages.push_back(m.text);
+  o.problems = headless::problems();
+  o.title = headless::mainWindowState().title;
+  o.width = headless::mainWindowState().width;
+  o.height = headless::mainWindowState().height;
+  o.picturePath = app.picturePath;
+  o.shiftA = app.shiftA;
+  o.shiftB = app.shiftB;
+  if (!headless::frames().empty()) o.lastFrame = headless::frames().back().pixels;
+  return o;
+}
+
+}  // namespace
+
+TEST_F(ProgramTest, PictureGivenAtStartIsShownAsIfChosenWithLoadSourcePic) {
+  const struct {
+    const char* name;
+    const char* contents;  // nullptr: a BMP picture; "": no file
+  } cases[] = {{"given.bmp", nullptr}, {"nowhere.png", ""}, {"notes.png", "not a picture\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeDemo(64, 48);
+    writeSettingsFile("3\n-4\n");
+    const std::string given = path(c.name);
+    if (!c.contents)
+      ASSERT_TRUE(testsupport::writeBmp(given, 90, 30, [](int x, int y) { return std::uint32_t(x * 2801 + y * 17); }));
+    else if (*c.contents)
+      std::ofstream(given, std::ios::binary) << c.contents;
+
+    headless::reset(headless::Config{});
+    headless::queueRequesterAnswer(given);
+    headless::queueMenu(MenuLoadSourcePic);
+    Outcome chosen;
+    headless::queueAction([&] { chosen = outcomeNow(); });
+    headless::queueClose();
+    ASSERT_EQ(runProgram(), 0);
+
+    headless::reset(headless::Config{});
+    Outcome started;
+    headless::queueAction([&] { started = outcomeNow(); });
+    headless::queueClose();
+    ASSERT_EQ(runProgram(given), 0);
+
+    EXPECT_EQ(started.picturePath, given);
+    EXPECT_EQ(started.messages, chosen.messages);
+    EXPECT_EQ(started.problems, chosen.problems);
+    EXPECT_EQ(started.title, chosen.title);
+    EXPECT_EQ(started.width, chosen.width);
+    EXPECT_EQ(started.height, chosen.height);
+    EXPECT_EQ(started.shiftA, 3);
+    EXPECT_EQ(started.shiftB, -4);
+    EXPECT_TRUE(started.lastFrame == chosen.lastFrame);
+    if (!c.contents) {
+      EXPECT_TRUE(started.messages.empty());
+      EXPECT_EQ(started.width, 90);
+      EXPECT_NE(started.title.find(c.name), std::string::npos) << started.title;
+    } else {
+      EXPECT_FALSE(started.messages.empty());
+    }
+    std::filesystem::remove(given);
+  }
+}

@@ -28,7 +28,7 @@ namespace {
 
 const char* const kUsage =
     "usage: s3dframes PICTURE --effect NAME [--raster FILE] [--shift-a N] [--shift-b N] "
-    "[--seed N] [--calls K] [--desktop WxH] [--flip-report FILE] --out DIR  "
+    "[--seed N] [--calls K] [--desktop WxH] [--flip-report FILE] --out DIR | s3dframes --version  "
     "(NAME: no-s3d, aqua-contur, one-pix-vscan, dynamic-vscan, vscan-line)";
 
 struct Options {
@@ -189,6 +189,10 @@ bool writeFrame(const headless::Frame& frame, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("s3dframes %s\n", S3D_VERSION);
+    return 0;
+  }
   Options o;
   std::string why;
   if (!parseArguments(argc, argv, o, why)) {
