@@ -1,0 +1,26 @@
+# The committed icon files are what tools/make_icon makes: run it into a
+# scratch folder and compare every file, both ways.
+#   cmake -DMAKE_ICON=... -DICON_DIR=... -DSCRATCH=... -P check_icons.cmake
+file(REMOVE_RECURSE ${SCRATCH})
+execute_process(COMMAND ${MAKE_ICON} ${SCRATCH} RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "make_icon failed: ${made}")
+endif()
+file(GLOB_RECURSE committed RELATIVE ${ICON_DIR} ${ICON_DIR}/*)
+file(GLOB_RECURSE generated RELATIVE ${SCRATCH} ${SCRATCH}/*)
+list(SORT committed)
+list(SORT generated)
+if(NOT committed STREQUAL generated)
+  message(FATAL_ERROR "icon files differ: committed ${committed}; made ${generated}")
+endif()
+if(committed STREQUAL "")
+  message(FATAL_ERROR "no icon files in ${ICON_DIR}")
+endif()
+foreach(name ${committed})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${ICON_DIR}/${name} ${SCRATCH}/${name}
+    RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${name} is not what make_icon makes: run build/make_icon packaging/icons")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${SCRATCH})
