@@ -16,6 +16,10 @@
 #   tools/dev.sh windows  install what is missing, cross-build s3dtool.exe,
 #                       s3dframes.exe and the tests for Windows, run the
 #                       tests under Wine, pack dist/s3dtool-windows-x86_64.zip
+#   tools/dev.sh package  build dist/s3dtool_VERSION_ARCH.deb from a Release tree
+#   tools/dev.sh fresh-package  install that package in a throwaway Debian 12
+#                       root, start it from its desktop entry under xvfb-run
+#                       and save sys.ini from its menu; lintian on it
 #   tools/dev.sh fresh-check  run `test` and `run` in a throwaway Debian 12
 #                       root made from nothing but Debian's packages
 #   tools/dev.sh arm64  install the ARM64 cross compiler and qemu, cross-build the
@@ -37,7 +41,8 @@ packages_run=(build-essential cmake ninja-build pkg-config
   libxcursor1)  # Qt's X11 plugin loads it for the cursor theme when present
 packages_test=(libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool openbox x11-utils imagemagick python3 clang libclang-rt-14-dev
-  llvm lld)  # CMake's clang set-up takes llvm-ar and ld.lld when they are there
+  llvm lld  # CMake's clang set-up takes llvm-ar and ld.lld when they are there
+  lintian desktop-file-utils)  # the Debian package's checks
 # The Windows build (tools/dev.sh windows, and part of test): mingw-w64
 # cross compilers with POSIX threads, zlib for them, what fetches, unpacks
 # and builds Debian's decoder sources, Wine to run the tests, zip for the
@@ -45,12 +50,16 @@ packages_test=(libgtest-dev libgmock-dev libbenchmark-dev
 packages_windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev nasm zip wine wine64)
 packages_fresh_check=(mmdebstrap debian-archive-keyring git)
+# The Debian package (tools/dev.sh package): its dependencies come from
+# dpkg-shlibdeps.
+packages_package=(dpkg-dev)
+packages_fresh_package=(xvfb xdotool x11-utils imagemagick lintian)
 packages_arm64=(cmake ninja-build libgtest-dev g++-aarch64-linux-gnu qemu-user)
 
 # Programs started by this script or by other programs rather than by the
 # test scripts (those are found in the scripts themselves): the Windows
 # part's too, which the Wine harness finds by name (tests/win32/wine.py).
-programs_test=(python3 xvfb-run xauth clang clang++
+programs_test=(python3 xvfb-run xauth clang clang++ dpkg-buildflags dpkg-shlibdeps dpkg-deb
   apt-get dpkg-source nasm x86_64-w64-mingw32-strip zip
   wine /usr/lib/wine/wine64 /usr/lib/wine/wineserver64)
 
@@ -60,6 +69,8 @@ command_lists() {
     test|windows|check-packages) echo run test windows ;;
     bench|fuzz) echo run test ;;
     fresh-check) echo fresh_check ;;
+    fresh-package) echo run package fresh_check fresh_package ;;
+    package) echo run package ;;
     arm64) echo arm64 ;;
     *) echo "tools/dev.sh: no package list for '$1'" >&2; return 2 ;;
   esac
@@ -89,6 +100,11 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The version, written once: in CMakeLists.txt's project().
+project_version() {
+  sed -n 's/^project(s3dtool VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt"
+}
+
 build_tree() {
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
@@ -101,6 +117,7 @@ fuzz_build=${S3D_FUZZ_BUILD_DIR:-$root/build-fuzz}
 arm64_build=${S3D_ARM64_BUILD_DIR:-$root/build-arm64}
 windows_build=${S3D_WINDOWS_BUILD_DIR:-$root/build-windows}
 windows_zip=$root/dist/s3dtool-windows-x86_64.zip
+package_build=${S3D_PACKAGE_BUILD_DIR:-$root/build-package}
 
 # The whole test suite again under AddressSanitizer (with leak checks) and
 # UndefinedBehaviorSanitizer, in its own tree without Qt and benchmarks. Any
@@ -233,6 +250,99 @@ STEPS
   echo "fresh-check: passed in $((SECONDS - started)) s; the window: $rootfs/root/fresh-window.png"
 }
 
+# Proof that the package installs and starts on a new machine: a throwaway
+# Debian 12 root (apt only) installs dist/s3dtool_*.deb with apt-get, which
+# must pull every dependency from Debian; every library of the programs and
+# of Qt's platform plugins must then resolve. The desktop entry's Exec line
+# runs there as a new user from the home folder, on a private X server of
+# this machine (its socket bound into the root, so no X package is installed
+# there to hide a missing dependency): it must show the demonstration picture,
+# and Save System Status, chosen from the menu, must write sys.ini in the
+# user's own folder. lintian checks the package.
+fresh_package() {
+  local fresh=${S3D_FRESH_PACKAGE_DIR:-$root/build-fresh-package} mirror=http://deb.debian.org/debian
+  local rootfs=$fresh/root started=$SECONDS deb xvfb display inside window geometry x y title try
+  deb=$(debian_package | tail -n 1)
+  lintian --fail-on error "$deb"
+  [ -f /etc/apt/sources.list.d/debian.sources ] && mirror=/etc/apt/sources.list.d/debian.sources
+  rm -rf "$fresh"
+  mkdir -p "$fresh"
+  mmdebstrap --variant=apt bookworm "$rootfs" "$mirror"
+  cp "$deb" "$rootfs/root/"
+  cp /etc/resolv.conf "$rootfs/etc/resolv.conf"
+  cat >"$rootfs/root/fresh-package-steps.sh" <<'STEPS'
+set -euo pipefail
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends /root/s3dtool_*.deb
+missing=$(ldd /usr/bin/s3dtool /usr/bin/s3dframes /usr/lib/*/qt6/plugins/platforms/libq{xcb,wayland-generic}.so |
+  grep "not found" || true)
+[ -z "$missing" ] || { echo "fresh-package: libraries missing: $missing" >&2; exit 1; }
+useradd -m tester
+command=$(sed -n 's/^Exec=//p' /usr/share/applications/s3dtool.desktop | sed 's/ %[fFuU]//')
+echo "fresh-package: starting the menu entry's $command in /home/tester"
+cd /home/tester
+runuser -u tester -- env -i HOME=/home/tester DISPLAY="$DISPLAY" PATH=/usr/bin:/bin LANG=C.UTF-8   $command >/root/menu-start.log 2>&1 & app=$!
+settings=/home/tester/.local/share/s3dtool/sys.ini
+for try in $(seq 600); do
+  [ -f "$settings" ] && break
+  kill -0 "$app" 2>/dev/null || { cat /root/menu-start.log; echo "fresh-package: s3dtool ended" >&2; exit 1; }
+  sleep 1
+done
+kill "$app"; wait "$app" || true
+[ -f "$settings" ] || { echo "fresh-package: no $settings" >&2; exit 1; }
+echo "fresh-package: saved $settings: $(tr -d '\r' <"$settings" | tr '\n' ' ')"
+ls -l /home/tester/.local/share/s3dtool/
+STEPS
+  # A private X server here; its socket goes into the root.
+  Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp 8>"$fresh/display" & xvfb=$!
+  for try in $(seq 100); do [ -s "$fresh/display" ] && break; sleep 0.1; done
+  display=:$(head -n 1 "$fresh/display")
+  unshare --mount --propagation private bash -c '
+    set -e
+    r=$1
+    mount -t proc proc "$r/proc"
+    mount --rbind /dev "$r/dev"
+    mount -t tmpfs -o mode=1777 tmpfs "$r/dev/shm"
+    mount --rbind /sys "$r/sys"
+    mkdir -p "$r/tmp/.X11-unix"
+    mount --bind /tmp/.X11-unix "$r/tmp/.X11-unix"
+    chroot "$r" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb DISPLAY="$2" \
+      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash /root/fresh-package-steps.sh' \
+    _ "$rootfs" "$display" & inside=$!
+  # Installing takes a while; then the window is titled after the picture.
+  window=
+  for try in $(seq 600); do
+    window=$(DISPLAY=$display xdotool search --onlyvisible --name "^S3D - " 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$inside" 2>/dev/null || break
+    sleep 2
+  done
+  if [ -z "$window" ]; then
+    kill "$inside" 2>/dev/null || true; wait "$inside" || true
+    kill "$xvfb"; wait "$xvfb" 2>/dev/null || true
+    echo "fresh-package: no window" >&2; return 1
+  fi
+  title=$(DISPLAY=$display xdotool getwindowname "$window")
+  echo "fresh-package: window $title"
+  case $title in *XXXDEMO*) ;; *) kill "$inside" "$xvfb"; echo "fresh-package: not the demonstration picture" >&2; return 1 ;; esac
+  geometry=$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")
+  x=$(echo "$geometry" | sed -n 's/^X=//p'); y=$(echo "$geometry" | sed -n 's/^Y=//p')
+  for try in $(seq 30); do
+    DISPLAY=$display import -window root "$fresh/window.png"
+    [ "$(convert "$fresh/window.png" -format "%[max]" info:)" != 0 ] && break
+    [ "$try" = 30 ] && { kill "$inside" "$xvfb"; echo "fresh-package: the window stayed black" >&2; return 1; }
+    sleep 2
+  done
+  # Project (the first menu title) > Save System Status (its second item).
+  DISPLAY=$display xdotool mousemove --sync $((x + 20)) $((y + 10)) click 1
+  sleep 2
+  DISPLAY=$display xdotool key --delay 200 Down Down Return
+  local status=0
+  wait "$inside" || status=$?
+  kill "$xvfb"; wait "$xvfb" 2>/dev/null || true
+  [ "$status" = 0 ] || { echo "fresh-package: failed in the root" >&2; return 1; }
+  echo "fresh-package: passed in $((SECONDS - started)) s; the window: $fresh/window.png"
+}
 
 # The Windows programs, cross-built with mingw-w64 against the decoders
 # built from Debian's sources (cached outside the tree). Their tests read
@@ -259,6 +369,76 @@ windows_package() {
   rm -f "$windows_zip"
   (cd "$stage" && zip -qr "$windows_zip" s3dtool.exe TESTGFX)
   rm -rf "$stage"
+}
+
+# The Debian package dist/s3dtool_VERSION_ARCH.deb, from a Release tree
+# built with Debian's hardening flags and staged with `cmake --install`. Its
+# dependencies: what dpkg-shlibdeps finds the programs linked with, plus the
+# Qt platform plugins s3dtool loads at run time, which no linker sees (X11's
+# comes with libqt6gui6, Wayland's with qt6-wayland).
+debian_package() {
+  local version arch stage pkg deb shlibs changed flags
+  version=$(project_version)
+  arch=$(dpkg --print-architecture)
+  deb=$root/dist/s3dtool_${version}_${arch}.deb
+  flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+  build_tree "$package_build" -DCMAKE_BUILD_TYPE=Release -DS3D_WITH_TESTS=OFF -DS3D_WITH_BENCH=OFF \
+    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" \
+    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
+  # Staged where dpkg-shlibdeps looks for a package's files: in the
+  # package's folder under a source tree's debian/.
+  stage=$(mktemp -d)
+  pkg=$stage/src/debian/s3dtool
+  DESTDIR=$pkg cmake --install "$package_build" --strip >/dev/null
+  gzip -9n "$pkg"/usr/share/man/man1/*.1
+  install -d "$pkg/usr/share/doc/s3dtool"
+  install -m 644 "$root/packaging/debian/copyright" "$pkg/usr/share/doc/s3dtool/copyright"
+  # The changelog's date is the last commit's, so the same commit makes the
+  # same package.
+  changed=$(git -C "$root" log -1 --format=%aD 2>/dev/null || date -R)
+  sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$changed/" "$root/packaging/debian/changelog.in" |
+    gzip -9n >"$pkg/usr/share/doc/s3dtool/changelog.gz"
+  # dpkg-shlibdeps reads the package's name from the source tree's control
+  # file and finds the package's root by its DEBIAN folder.
+  mkdir "$pkg/DEBIAN"
+  printf 'Source: s3dtool\n\nPackage: s3dtool\nArchitecture: any\n' >"$stage/src/debian/control"
+  shlibs=$(cd "$stage/src" && dpkg-shlibdeps -O -edebian/s3dtool/usr/bin/s3dtool -edebian/s3dtool/usr/bin/s3dframes |
+    sed -n 's/^shlibs:Depends=//p')
+  [ -n "$shlibs" ] || { echo "dpkg-shlibdeps found no dependencies" >&2; return 1; }
+  find "$pkg" -type d -exec chmod 755 {} +
+  find "$pkg" -type f -exec chmod 644 {} +
+  chmod 755 "$pkg"/usr/bin/* "$pkg"/usr/libexec/s3dtool/*
+  cat >"$pkg/DEBIAN/control" <<CONTROL
+Package: s3dtool
+Version: $version
+Architecture: $arch
+Maintainer: The s3dtool developers <s3dtool@packages.invalid>
+Installed-Size: $(du -sk "$pkg" | cut -f1)
+Depends: $shlibs, qt6-wayland
+Section: graphics
+Priority: optional
+Description: test stereoscopic picture output flip by flip
+ s3dtool shows a picture and, once an effect is chosen from its menu,
+ alternates flip after flip between a half-frame drawn from the picture's
+ even pixel columns and one drawn from its odd columns, shifted by pixel
+ shifts the numeric keypad moves, for testing 3D displays and shutter
+ glasses. With --flip-report it reports late flips and eye swaps.
+ .
+ s3dframes renders the same frames into PNG files without a display.
+CONTROL
+  (cd "$pkg" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$pkg/DEBIAN/md5sums"
+  chmod 644 "$pkg/DEBIAN/control" "$pkg/DEBIAN/md5sums"
+  mkdir -p "$root/dist"
+  rm -f "$deb"
+  dpkg-deb --root-owner-group -Zxz --build "$pkg" "$deb" >/dev/null
+  rm -rf "$stage"
+  echo "$deb"
+}
+
+# The package's contents, its desktop entry and launcher, and lintian.
+package_checks() {
+  python3 "$root/tests/package/check_deb.py" "$root/dist/s3dtool_$(project_version)_$(dpkg --print-architecture).deb" \
+    --version "$(project_version)"
 }
 
 # The tests built for Windows under Wine: the core's and the window
@@ -290,6 +470,12 @@ case "${1:-}" in
     windows_tests
     windows_e2e
     windows_package
+    debian_package
+    package_checks
+    ;;
+  package)
+    install_missing package
+    debian_package
     ;;
   bench)
     install_missing bench
@@ -329,6 +515,10 @@ case "${1:-}" in
     install_missing fresh-check
     fresh_check
     ;;
+  fresh-package)
+    install_missing fresh-package
+    fresh_package
+    ;;
   arm64)
     install_missing arm64
     cmake -S "$root/tools/arm64" -B "$arm64_build" -G Ninja -DCMAKE_SYSTEM_NAME=Linux \
@@ -338,7 +528,7 @@ case "${1:-}" in
     qemu-aarch64 "$arm64_build/rasteriser_equivalence_test"
     ;;
   *)
-    echo "usage: tools/dev.sh run|test|bench|fuzz [SECONDS]|deps [COMMAND]|packages [COMMAND]|check-packages|windows|fresh-check|arm64" >&2
+    echo "usage: tools/dev.sh run|test|bench|fuzz [SECONDS]|deps [COMMAND]|packages [COMMAND]|check-packages|windows|package|fresh-package|fresh-check|arm64" >&2
     exit 2
     ;;
 esac
