@@ -9,8 +9,10 @@
 #include "app/settings.h"
 #include "picture/columns.h"
 #include "picture/source_picture.h"
+#include "platform/flip_report.h"
 #include "platform/screen.h"
 #include "platform/windowing.h"
+#include "render/effects.h"
 
 using namespace s3d;
 
@@ -29,6 +31,9 @@ void moveShifts(std::int32_t step) {
 // it plain once before the effect takes over.
 void selectEffect(EffectMode mode) {
   app.effectMode = mode;
+  // The effect's time starts with the plain picture: the wait before it
+  // was the user's, not the display's.
+  noteFlipPause(PauseNoEffect, !effectDraws(mode));
   loadSourcePicture(app.picturePath);
   presentPicture();
   rezoomPicture();

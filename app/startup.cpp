@@ -8,6 +8,7 @@
 #include "picture/columns.h"
 #include "picture/source_picture.h"
 #include "platform/files.h"
+#include "platform/flip_report.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/sprites.h"
@@ -110,6 +111,7 @@ constexpr int kIdleWaitMilliseconds = 1000 / 61;
 
 void runMainLoop() {
   for (;;) {
+    noteFlipPause(PauseNoEffect, !effectDraws(app.effectMode));
     renderEffect(app.effectMode);
     // Without flips nothing paces the loop: rather than spin, the poll waits
     // for the next event, never longer than the flip a drawing effect makes.

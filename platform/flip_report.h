@@ -2,10 +2,26 @@
 // as JSON when the program ends, with one summary line on standard error.
 // Without startFlipReport nothing is recorded and nothing is written.
 #pragma once
+#include <cstdint>
 #include <string>
+
+namespace s3d {
+// Pauses of the program's own: while one lasts the program draws no
+// half-frames on time by its own choice, so an interval that spans one is
+// a pause, not a stall. Kinds are bits and may overlap.
+enum FlipPause : std::uint8_t {
+  PauseMenu = 1,        // a menu is open
+  PauseDialog = 2,      // a file dialog or a message box is open
+  PauseWindowDrag = 4,  // the window is being moved
+  PauseNoEffect = 8,    // no effect is running
+};
+}  // namespace s3d
 
 // Starts recording; the file is made (emptied) now so a path that cannot be
 // written is known at once. False, with the reason, when it cannot be made.
+// A name ending in .html gives a page there (the summary, the chart of every
+// recorded interval, a histogram) and the JSON beside it, the same name
+// ending in .json.
 bool startFlipReport(const std::string& path, std::string& reason);
 // Writes the report and the summary line; once, and only when started.
 // The window systems call it as the process ends.
@@ -13,3 +29,7 @@ void finishFlipReport();
 // The renderer says which half-frame the next flip shows: 0 even columns,
 // 1 odd columns. Any other flip is no half-frame.
 void noteHalfFrame(int parity);
+// A pause of one kind begins (true) or ends (false). Cheap, and nothing
+// while no report is recorded; the window systems call it around their
+// modal loops, the program while no effect runs.
+void noteFlipPause(s3d::FlipPause kind, bool paused);

@@ -41,6 +41,7 @@ packages_run=(build-essential cmake ninja-build pkg-config
   libxcursor1)  # Qt's X11 plugin loads it for the cursor theme when present
 packages_test=(libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool openbox x11-utils imagemagick python3 clang libclang-rt-14-dev
+  chromium  # opens the HTML flip report in the browser test
   llvm lld  # CMake's clang set-up takes llvm-ar and ld.lld when they are there
   lintian desktop-file-utils)  # the Debian package's checks
 # The Windows build (tools/dev.sh windows, and part of test): mingw-w64

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "platform/faults.h"
+#include "platform/flip_report.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/windowing.h"
 
@@ -45,6 +46,10 @@ int createMenu(NativeWindow native) {
 int menuTitle(const std::string& title) {
   if (!currentBar) return 0;
   currentMenu = currentBar->addMenu(QString::fromLocal8Bit(title));
+  if (currentMenu) {
+    QObject::connect(currentMenu, &QMenu::aboutToShow, [] { noteFlipPause(PauseMenu, true); });
+    QObject::connect(currentMenu, &QMenu::aboutToHide, [] { noteFlipPause(PauseMenu, false); });
+  }
   return currentMenu ? 1 : 0;
 }
 

@@ -17,6 +17,7 @@
 #include <QTreeView>
 
 #include "platform/files.h"
+#include "platform/flip_report.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/windowing.h"
 
@@ -169,8 +170,10 @@ std::string openFileRequester(const std::string& title, const std::string& defau
   {
     RequesterDialog dialog(qtOwnerWidget());
     setUpRequester(dialog, title, defaultFile, patterns, position);
+    noteFlipPause(PauseDialog, true);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
       chosen = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+    noteFlipPause(PauseDialog, false);
   }
   QDir::setCurrent(before);
   return chosen;
@@ -186,6 +189,8 @@ int messageBox(const std::string& title, const std::string& text, int) {
                   QMessageBox::Ok, qtOwnerWidget());
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  noteFlipPause(PauseDialog, true);
   box.exec();
+  noteFlipPause(PauseDialog, false);
   return 1;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/flip_report.h"
 #include "platform/win32/win32_windows.h"
 // After windows.h, which it needs.
 #include <commdlg.h>
@@ -53,7 +54,9 @@ std::string filterList(const std::string& patterns, int* entries) {
 int messageBox(const std::string& title, const std::string& text, int) {
   const HWND owner = win32OwnerWindow();
   // Without an owner the box is modal for the whole thread all the same.
+  noteFlipPause(s3d::PauseDialog, true);
   MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | MB_SETFOREGROUND | (owner ? 0 : MB_TASKMODAL));
+  noteFlipPause(s3d::PauseDialog, false);
   return 1;
 }
 
@@ -87,7 +90,9 @@ std::string openFileRequester(const std::string& title, const std::string& defau
   const DWORD before = GetCurrentDirectoryA(0, nullptr);
   std::vector<char> cwd(before + 1, '\0');
   const bool haveCwd = before > 0 && GetCurrentDirectoryA(static_cast<DWORD>(cwd.size()), cwd.data()) > 0;
+  noteFlipPause(s3d::PauseDialog, true);
   const bool ok = GetOpenFileNameA(&ofn) != 0;
+  noteFlipPause(s3d::PauseDialog, false);
   if (haveCwd) SetCurrentDirectoryA(cwd.data());
   return ok ? std::string(chosen.data()) : std::string();
 }

@@ -10,6 +10,7 @@
 #include "platform/core/handles.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
+#include "platform/flip_report.h"
 #include "platform/win32/win32_windows.h"
 #include "platform/windowing.h"
 
@@ -46,6 +47,14 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_COMMAND:
       // 0: a menu item, 1: an accelerator (a keypad shortcut).
       if (HIWORD(wParam) <= 1 && lParam == 0) queueWindowEvent(MenuEvent, LOWORD(wParam));
+      return 0;
+    case WM_ENTERMENULOOP:
+    case WM_EXITMENULOOP:
+      noteFlipPause(s3d::PauseMenu, message == WM_ENTERMENULOOP);
+      return 0;
+    case WM_ENTERSIZEMOVE:
+    case WM_EXITSIZEMOVE:
+      noteFlipPause(s3d::PauseWindowDrag, message == WM_ENTERSIZEMOVE);
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the paint covers the whole area

@@ -70,8 +70,10 @@ std::int64_t refreshIndex(FlipAnalysis& a, const FlipSample& f) {
 }
 
 void followCadences(FlipAnalysis& a, const FlipSample& f, std::int64_t index, std::int64_t time) {
-  // A step is judged only between two half-frames that follow each other.
-  const bool stepKnown = a.havePrevious && a.previous.parity != HalfFrame::None && a.previousIndex >= 0;
+  // A step is judged only between two half-frames that follow each other
+  // with no pause of the program's own between them.
+  const bool stepKnown =
+      a.havePrevious && a.previous.parity != HalfFrame::None && a.previousIndex >= 0 && f.pause == 0;
   const std::int64_t step = stepKnown ? index - a.previousIndex : 0;
   if (stepKnown) ++a.steps[static_cast<std::size_t>(std::clamp<std::int64_t>(step, 0, 16))];
   for (int c = 1; c <= kMaxCadence; ++c) {
@@ -80,6 +82,7 @@ void followCadences(FlipAnalysis& a, const FlipSample& f, std::int64_t index, st
       ++t.late;
       t.lateRefreshes += static_cast<std::uint64_t>(step - c);
       keep(t.lateEvents, t.lateSeen, {a.flips, time, step - c});
+      a.lastLate |= static_cast<std::uint8_t>(1u << (c - 1));
     } else if (stepKnown && step < c) {
       ++t.early;
     }
@@ -96,6 +99,7 @@ void followCadences(FlipAnalysis& a, const FlipSample& f, std::int64_t index, st
       t.outOfPhase = out;
       ++t.swaps;
       keep(t.swapEvents, t.swapsSeen, {a.flips, time, out ? 1 : 0});
+      a.lastSwap |= static_cast<std::uint8_t>(1u << (c - 1));
     }
   }
 }
@@ -126,7 +130,35 @@ std::string events(const std::vector<FlipEvent>& list, const FlipReport& r, cons
 
 double ms(const FlipReport& r, std::int64_t ticks) { return 1000.0 * static_cast<double>(ticks) / r.frequency; }
 
+std::string pauseKinds(std::uint8_t kinds) {
+  std::string s = "[";
+  for (int b = 0; b < kPauseKinds; ++b)
+    if (kinds & (1u << b)) s += std::string(s.size() > 1 ? ", " : "") + "\"" + pauseKindName(b) + "\"";
+  return s + "]";
+}
+
+std::string pausesJson(const FlipReport& r) {
+  std::ostringstream s;
+  s << "{\"count\": " << r.pauses << ", \"seconds\": " << number(r.pausedSeconds, 3) << ", \"by_kind\": {";
+  for (int b = 0; b < kPauseKinds; ++b)
+    s << (b ? ", " : "") << "\"" << pauseKindName(b) << "\": " << r.pausesByKind[static_cast<std::size_t>(b)];
+  s << "}, \"omitted\": " << r.pausesOmitted << ", \"events\": [";
+  for (std::size_t i = 0; i < r.pauseEvents.size(); ++i) {
+    const FlipEvent& e = r.pauseEvents[i];
+    s << (i ? ", " : "") << "{\"flip\": " << e.flip << ", \"time_s\": " << number(static_cast<double>(e.time) / r.frequency, 6)
+      << ", \"seconds\": " << number(static_cast<double>(e.size) / r.frequency, 3) << ", \"kinds\": " << pauseKinds(e.kinds)
+      << "}";
+  }
+  s << "]}";
+  return s.str();
+}
+
 }  // namespace
+
+const char* pauseKindName(int bit) {
+  static const char* const names[kPauseKinds] = {"menu", "dialog", "window drag", "no effect"};
+  return bit >= 0 && bit < kPauseKinds ? names[bit] : "pause";
+}
 
 const char* refreshSourceName(RefreshSource source) {
   switch (source) {
@@ -170,12 +202,30 @@ std::int64_t addFlip(FlipAnalysis& a, const FlipSample& f) {
   if (a.flips == 0) a.firstHanded = f.handed;
   const std::int64_t time = f.handed - a.firstHanded;
   const std::int64_t index = refreshIndex(a, f);
-  if (a.havePrevious) {
+  a.lastLate = a.lastSwap = 0;
+  a.lastLateByTime = false;
+  if (a.havePrevious && f.pause != 0) {
+    // The program stopped flipping (or flipped off its pace) by its own
+    // choice: counted apart, and the eye phase is taken afresh after it.
+    const std::int64_t interval = f.returned - a.previous.returned;
+    a.pausedTicks += std::max<std::int64_t>(interval, 0);
+    for (int b = 0; b < kPauseKinds; ++b)
+      if (f.pause & (1u << b)) ++a.pausesByKind[static_cast<std::size_t>(b)];
+    FlipEvent e{a.flips, time, interval, f.pause};
+    keep(a.pauseEvents, a.pausesSeen, e);
+    a.pauses = a.pausesSeen;
+    for (CadenceTrack& t : a.tracks) {
+      t.haveBase = false;
+      t.outOfPhase = false;
+    }
+  } else if (a.havePrevious) {
     const std::int64_t interval = f.returned - a.previous.returned;
     addInterval(a.intervals, interval);
     if (f.parity != HalfFrame::None && a.previous.parity != HalfFrame::None &&
-        2 * interval > 3 * a.nominalInterval)
+        2 * interval > 3 * a.nominalInterval) {
       keep(a.lateByTimeEvents, a.lateByTimeSeen, {a.flips, time, interval - a.nominalInterval});
+      a.lastLateByTime = true;
+    }
   }
   if (f.parity != HalfFrame::None) {
     ++a.halfFrames;
@@ -203,6 +253,11 @@ FlipReport summariseFlips(const FlipAnalysis& a, double cpuShare) {
   r.intervalMedian = intervalQuantile(a.intervals, 0.5);
   r.intervalP99 = intervalQuantile(a.intervals, 0.99);
   r.intervalMax = a.intervals.total ? a.intervals.max : 0;
+  r.pauses = a.pauses;
+  r.pausesOmitted = a.pausesSeen - a.pauseEvents.size();
+  r.pausedSeconds = static_cast<double>(a.pausedTicks) / r.frequency;
+  r.pausesByKind = a.pausesByKind;
+  r.pauseEvents = a.pauseEvents;
 
   r.refreshSource = a.periodSource;
   if (a.refreshPeriod > 0) {
@@ -266,7 +321,8 @@ std::string flipReportJson(const FlipReport& r, const std::string& recent) {
     << "  \"cadence\": " << (r.cadence > 0 ? std::to_string(r.cadence) : "null") << ",\n"
     << "  \"intervals_ms\": {\"min\": " << number(ms(r, r.intervalMin), 3)
     << ", \"median\": " << number(ms(r, r.intervalMedian), 3) << ", \"p99\": " << number(ms(r, r.intervalP99), 3)
-    << ", \"max\": " << number(ms(r, r.intervalMax), 3) << ", \"between\": \"return times\"},\n";
+    << ", \"max\": " << number(ms(r, r.intervalMax), 3) << ", \"between\": \"return times\"},\n"
+    << "  \"pauses\": " << pausesJson(r) << ",\n";
   if (r.fromCounter) {
     const bool judged = r.cadence > 0;
     s << "  \"late\": {\"count\": " << (judged ? std::to_string(r.late) : "null")
@@ -302,5 +358,6 @@ std::string flipSummaryLine(const FlipReport& r) {
   } else {
     s << ": estimated from return times, late " << r.late << ", eye swaps unknown";
   }
+  if (r.pauses > 0) s << "; pauses " << r.pauses << " (" << number(r.pausedSeconds, 1) << " s)";
   return s.str();
 }

@@ -27,6 +27,7 @@ struct FlipSample {
   bool hasRefresh = false;
   std::uint64_t refresh = 0;      // the display's refresh counter where it landed
   std::int64_t refreshTime = 0;   // clock ticks when that refresh began, 0 unknown
+  std::uint8_t pause = 0;  // FlipPause kinds the interval before this flip spans
 };
 
 constexpr int kMaxCadence = 8;
@@ -35,8 +36,13 @@ constexpr std::size_t kMaxEvents = 64;
 struct FlipEvent {
   std::uint64_t flip = 0;  // 0-based number of the flip
   std::int64_t time = 0;   // ticks since the first flip was handed
-  std::int64_t size = 0;   // late: refreshes (or ticks) late; swap: 1 out of phase, 0 back
+  std::int64_t size = 0;   // late: refreshes (or ticks) late; swap: 1 out of phase, 0 back; pause: ticks
+  std::uint8_t kinds = 0;  // pause: its FlipPause kinds
 };
+
+constexpr int kPauseKinds = 4;  // the FlipPause bits
+// The pause kind of bit b, as the report names it.
+const char* pauseKindName(int bit);
 
 // Late flips and phase slips as they look if the cadence is c.
 struct CadenceTrack {
@@ -89,7 +95,17 @@ struct FlipAnalysis {
   // Without refresh information: half-frames later than 1.5 nominal intervals.
   std::uint64_t lateByTime = 0, lateByTimeSeen = 0;
   std::vector<FlipEvent> lateByTimeEvents;
-  IntervalHistogram intervals;  // between consecutive flips' return times
+  IntervalHistogram intervals;  // between consecutive flips' return times, pauses left out
+  // Intervals that span a pause of the program's own: not judged, not in
+  // the interval figures.
+  std::uint64_t pauses = 0, pausesSeen = 0;
+  std::int64_t pausedTicks = 0;
+  std::array<std::uint64_t, kPauseKinds> pausesByKind{};
+  std::vector<FlipEvent> pauseEvents;
+  // What addFlip found at the flip it took last, for the recent flips:
+  // bit c - 1 for cadence c.
+  std::uint8_t lastLate = 0, lastSwap = 0;
+  bool lastLateByTime = false;
 };
 
 // Takes one flip; gives its refresh index (refreshes since the first flip
@@ -112,6 +128,10 @@ struct FlipReport {
   std::int64_t lateThreshold = 0;  // ticks, without counter only
   std::int64_t intervalMin = 0, intervalMedian = 0, intervalP99 = 0, intervalMax = 0;
   double cpuShare = -1;  // process CPU time over wall time, -1 unknown
+  std::uint64_t pauses = 0, pausesOmitted = 0;
+  double pausedSeconds = 0;
+  std::array<std::uint64_t, kPauseKinds> pausesByKind{};
+  std::vector<FlipEvent> pauseEvents;
 };
 
 // cpuShare: the process's CPU time over the real time it ran, -1 unknown.

@@ -8,8 +8,10 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/core/flip_report/flip_analysis.h"
+#include "platform/core/flip_report/flip_page.h"
 #include "platform/core/flip_report/flip_record.h"
 #include "platform/flip_report.h"
 #include "platform/flip_timing.h"
@@ -24,14 +26,20 @@ constexpr int kPacedRate = 61;          // the frame-rate wait is frequency / 61
 
 struct RecentFlip {
   std::int64_t handed = 0;
+  std::int64_t interval = -1;  // return to return since the flip before, -1 none
   std::int64_t index = -1;
   HalfFrame parity = HalfFrame::None;
+  std::uint8_t late = 0, swap = 0, pause = 0;  // late and swap: bit c - 1 for cadence c
+  bool lateByTime = false;
 };
 
 struct Recorder {
   bool on = false;
-  std::FILE* file = nullptr;
-  std::string path;
+  std::FILE* file = nullptr;  // the JSON
+  std::FILE* page = nullptr;  // the HTML page, when one was asked for
+  std::string path, pagePath;
+  // Pause kinds now, and all that were on since the last flip was handed.
+  std::uint8_t pauseNow = 0, pauseSince = 0;
   HalfFrame nextParity = HalfFrame::None;
   bool inFlip = false;
   std::uint64_t begun = 0, fed = 0;
@@ -52,9 +60,49 @@ void feedOldest(Recorder& r) {
   const std::uint64_t number = ++r.fed;
   const FlipSample& f = slotOf(r, number);
   RecentFlip& kept = r.recent[(number - 1) % kRecent];
+  kept.interval = r.analysis.havePrevious ? f.returned - r.analysis.previous.returned : -1;
   kept.index = addFlip(r.analysis, f);
   kept.handed = f.handed;
   kept.parity = f.parity;
+  kept.late = r.analysis.lastLate;
+  kept.swap = r.analysis.lastSwap;
+  kept.lateByTime = r.analysis.lastLateByTime;
+  kept.pause = f.pause;
+}
+
+// The recent flips as the page draws them, marked as the report judged them.
+std::vector<PageFlip> pageFlips(const Recorder& r, const FlipReport& report) {
+  const std::uint64_t count = r.fed < kRecent ? r.fed : kRecent;
+  const double frequency = static_cast<double>(r.analysis.frequency);
+  const unsigned bit = report.cadence > 0 ? 1u << (report.cadence - 1) : 0u;
+  std::vector<PageFlip> flips;
+  flips.reserve(count);
+  for (std::uint64_t n = r.fed - count; n < r.fed; ++n) {
+    const RecentFlip& f = r.recent[n % kRecent];
+    PageFlip p;
+    p.flip = n;
+    p.seconds = static_cast<double>(f.handed - r.analysis.firstHanded) / frequency;
+    p.intervalMs = f.interval < 0 ? -1 : 1000.0 * static_cast<double>(f.interval) / frequency;
+    p.late = report.fromCounter ? (f.late & bit) != 0 : f.lateByTime;
+    p.swap = report.fromCounter && (f.swap & bit) != 0;
+    p.pause = f.pause;
+    flips.push_back(p);
+  }
+  return flips;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string fileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool writeAll(std::FILE* file, const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
 }
 
 std::string recentJson(const Recorder& r) {
@@ -86,13 +134,25 @@ bool startFlipReport(const std::string& path, std::string& reason) {
     reason = "no file named";
     return false;
   }
-  r.file = std::fopen(path.c_str(), "w");
+  std::string json = path;
+  if (endsWith(path, ".html")) json = path.substr(0, path.size() - 5) + ".json";
+  if (json != path) {
+    r.page = std::fopen(path.c_str(), "w");
+    if (!r.page) {
+      reason = "cannot write " + path;
+      return false;
+    }
+  }
+  r.file = std::fopen(json.c_str(), "w");
   if (!r.file) {
-    reason = "cannot write " + path;
+    reason = "cannot write " + json;
+    if (r.page) std::fclose(r.page);
+    r.page = nullptr;
     return false;
   }
   r.on = true;
-  r.path = path;
+  r.path = json;
+  if (r.page) r.pagePath = path;
   return true;
 }
 
@@ -104,12 +164,14 @@ void finishFlipReport() {
   const double cpu = processCpuSeconds(), real = realSeconds() - r.realAtFirstFlip;
   const double share = r.cpuAtFirstFlip >= 0 && cpu >= 0 && real > 0 ? (cpu - r.cpuAtFirstFlip) / real : -1;
   const FlipReport report = summariseFlips(r.analysis, share);
-  const std::string json = flipReportJson(report, recentJson(r));
-  const bool written = std::fwrite(json.data(), 1, json.size(), r.file) == json.size();
-  const bool closed = std::fclose(r.file) == 0;
+  const bool written = writeAll(r.file, flipReportJson(report, recentJson(r)));
   r.file = nullptr;
+  const bool pageWritten =
+      !r.page || writeAll(r.page, flipReportPage(report, pageFlips(r, report), r.analysis.intervals, fileName(r.path)));
+  r.page = nullptr;
   std::fprintf(stderr, "%s\n", flipSummaryLine(report).c_str());
-  if (!written || !closed) std::fprintf(stderr, "flip report: cannot write %s\n", r.path.c_str());
+  if (!written) std::fprintf(stderr, "flip report: cannot write %s\n", r.path.c_str());
+  if (!pageWritten) std::fprintf(stderr, "flip report: cannot write %s\n", r.pagePath.c_str());
   r = Recorder{};
 }
 
@@ -119,6 +181,17 @@ void noteHalfFrame(int parity) {
 }
 
 bool flipRecording() { return recorder().on; }
+
+void noteFlipPause(FlipPause kind, bool paused) {
+  Recorder& r = recorder();
+  if (!r.on) return;
+  if (paused) {
+    r.pauseNow |= kind;
+    r.pauseSince |= kind;
+  } else {
+    r.pauseNow &= static_cast<std::uint8_t>(~kind);
+  }
+}
 
 std::uint64_t currentFlipNumber() {
   const Recorder& r = recorder();
@@ -155,6 +228,8 @@ void flipHandedOver() {
   FlipSample& f = slotOf(r, ++r.begun);
   f = FlipSample{};
   f.parity = r.nextParity;
+  f.pause = r.pauseSince;
+  r.pauseSince = r.pauseNow;
   r.nextParity = HalfFrame::None;
   r.inFlip = true;
   f.handed = clockNow();

@@ -1,0 +1,284 @@
+// The flip report page: sessions recorded on the simulated display (or on
+// none), written as HTML, and the page's marks read back from its SVG. A
+// late flip must sit on the spike of its own interval, a pause must be a gap
+// in the line and never a late flip, and the figures must leave pauses out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core_support.h"
+#include "platform/flip_report.h"
+#include "platform/flip_timing.h"
+
+using namespace s3d;
+
+namespace {
+
+struct Step {
+  enum Kind { HalfFrames, Stall, Pause, Delay, Present } kind;
+  int count = 0;          // half-frames, refreshes stalled, or ticks of delay
+  FlipPause pause = PauseMenu;
+  double seconds = 0;     // pause length
+};
+
+Step halves(int n) { return {Step::HalfFrames, n}; }
+Step stall(int refreshes) { return {Step::Stall, refreshes}; }
+Step pauseOf(FlipPause kind, double seconds) { return {Step::Pause, 0, kind, seconds}; }
+Step delay(int ticks) { return {Step::Delay, ticks}; }
+Step present() { return {Step::Present}; }
+
+struct PageCase {
+  const char* name;
+  std::int64_t refreshTicks;  // 0: no display, return times only
+  std::vector<Step> steps;
+  std::set<std::uint64_t> late, swaps, pauses;
+  double pausedSeconds;
+  const char* pauseKind;
+};
+
+struct Point {
+  double x, y;
+};
+
+struct Page {
+  std::string html, json;
+  std::vector<std::pair<std::uint64_t, double>> late, swaps;  // flip, x
+  struct Gap {
+    std::uint64_t flip;
+    double x, width;
+  };
+  std::vector<Gap> gaps;
+  std::vector<std::vector<Point>> lines;
+};
+
+std::set<std::uint64_t> flipsOf(const std::vector<std::pair<std::uint64_t, double>>& marks) {
+  std::set<std::uint64_t> s;
+  for (const auto& m : marks) s.insert(m.first);
+  return s;
+}
+
+Page readPage(const std::string& html, const std::string& json) {
+  Page p{html, json, {}, {}, {}, {}};
+  const std::regex late(R"re(<line class="late" data-flip="(\d+)" x1="([0-9.]+)")re");
+  const std::regex swap(R"re(<path class="swap" data-flip="(\d+)" d="M([0-9.]+),)re");
+  const std::regex gap(R"re(<rect class="pause" data-flip="(\d+)" x="([0-9.]+)" y="[^"]*" width="([0-9.]+)")re");
+  const std::regex line(R"re(<polyline [^>]*points="([^"]*)")re");
+  for (std::sregex_iterator m(html.begin(), html.end(), late), end; m != end; ++m)
+    p.late.emplace_back(std::stoull((*m)[1]), std::stod((*m)[2]));
+  for (std::sregex_iterator m(html.begin(), html.end(), swap), end; m != end; ++m)
+    p.swaps.emplace_back(std::stoull((*m)[1]), std::stod((*m)[2]));
+  for (std::sregex_iterator m(html.begin(), html.end(), gap), end; m != end; ++m)
+    p.gaps.push_back({std::stoull((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3])});
+  for (std::sregex_iterator m(html.begin(), html.end(), line), end; m != end; ++m) {
+    std::vector<Point> points;
+    std::istringstream in((*m)[1].str());
+    double x = 0, y = 0;
+    char comma = 0;
+    while (in >> x >> comma >> y) points.push_back({x, y});
+    p.lines.push_back(points);
+  }
+  return p;
+}
+
+// A JSON number after "key": in the text (the first one).
+double jsonNumber(const std::string& json, const std::string& key) {
+  const std::size_t at = json.find("\"" + key + "\": ");
+  return at == std::string::npos ? -1 : std::stod(json.substr(at + key.size() + 4));
+}
+
+class FlipPageTest : public coretest::CoreTest {
+ protected:
+  void TearDown() override {
+    finishFlipReport();
+    std::filesystem::remove(html_);
+    std::filesystem::remove(json_);
+    CoreTest::TearDown();
+  }
+
+  Page record(const PageCase& c) {
+    headless::Config config;
+    config.refreshTicks = c.refreshTicks;
+    headless::reset(config);
+    openScreen(8, 8);
+    fakeTime = 0;
+    std::string reason;
+    EXPECT_TRUE(startFlipReport(html_, reason)) << reason;
+    for (const Step& s : c.steps) {
+      switch (s.kind) {
+        case Step::HalfFrames:
+          for (int i = 0; i < s.count; ++i) {
+            noteHalfFrame(i % 2);
+            flipScreen(1);
+          }
+          break;
+        case Step::Stall: headless::stallDisplay(s.count); break;
+        case Step::Pause:
+          noteFlipPause(s.pause, true);
+          fakeTime += static_cast<std::int64_t>(s.seconds * 1e6);
+          noteFlipPause(s.pause, false);
+          break;
+        case Step::Delay: fakeTime += s.count; break;
+        case Step::Present: flipScreen(1); break;
+      }
+    }
+    testing::internal::CaptureStderr();
+    finishFlipReport();
+    testing::internal::GetCapturedStderr();
+    return readPage(text(html_), text(json_));
+  }
+
+  static std::string text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::string base_ = (std::filesystem::temp_directory_path() /
+                       (std::string("s3d_flip_page_") +
+                        testing::UnitTest::GetInstance()->current_test_info()->name()))
+                          .string();
+  std::string html_ = base_ + ".html", json_ = base_ + ".json";
+};
+
+TEST_F(FlipPageTest, MarksSitWhereTheReportHasThem) {
+  const PageCase cases[] = {
+      {"counter: late flips and a menu between them",
+       16667,
+       {present(), halves(40), stall(1), halves(40), pauseOf(PauseMenu, 2.0), halves(40), stall(2), halves(40)},
+       {41, 121},
+       {41},
+       {81},
+       2.0,
+       "menu"},
+      {"counter: the wait for the first effect is no stall",
+       16667,
+       {present(), pauseOf(PauseNoEffect, 6.2), present(), halves(50), stall(1), halves(30)},
+       {52},
+       {52},
+       {1},
+       6.2,
+       "no effect"},
+      // The first flip after a pause carries no judgement: a display that
+      // also slips there is not counted, as the pause already covers it.
+      {"counter: a stall inside a dialog is the dialog's",
+       16667,
+       {present(), halves(30), pauseOf(PauseDialog, 0.5), stall(1), halves(30)},
+       {},
+       {},
+       {31},
+       0.5,
+       "dialog"},
+      {"return times: a long interval and a window drag",
+       0,
+       {present(), halves(30), delay(30000), halves(30), pauseOf(PauseWindowDrag, 1.25), halves(30)},
+       {31},
+       {},
+       {61},
+       1.25,
+       "window drag"},
+  };
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Page p = record(c);
+    ASSERT_FALSE(p.html.empty());
+    ASSERT_FALSE(p.json.empty());
+    EXPECT_EQ(flipsOf(p.late), c.late);
+    EXPECT_EQ(flipsOf(p.swaps), c.swaps);
+    std::set<std::uint64_t> gapFlips;
+    for (const Page::Gap& g : p.gaps) gapFlips.insert(g.flip);
+    EXPECT_EQ(gapFlips, c.pauses);
+
+    // Each late flip on its own interval's spike: the highest points of
+    // the line, above every interval that was on time.
+    std::vector<Point> all;
+    for (const auto& l : p.lines) all.insert(all.end(), l.begin(), l.end());
+    ASSERT_FALSE(all.empty());
+    double onTimeTop = 1e9;  // the smallest y (highest point) of the on-time intervals
+    for (const Point& pt : all) {
+      const bool atLate = std::any_of(p.late.begin(), p.late.end(), [&](const auto& m) { return std::abs(m.second - pt.x) < 0.01; });
+      if (!atLate) onTimeTop = std::min(onTimeTop, pt.y);
+    }
+    for (const auto& [flip, x] : p.late) {
+      const auto at = std::find_if(all.begin(), all.end(), [&](const Point& pt) { return std::abs(pt.x - x) < 0.01; });
+      ASSERT_NE(at, all.end()) << "late flip " << flip << " has no interval under its mark";
+      EXPECT_LT(at->y, onTimeTop - 1) << "late flip " << flip;
+    }
+    for (const auto& [flip, x] : p.swaps) {
+      EXPECT_TRUE(std::any_of(p.late.begin(), p.late.end(), [&](const auto& m) { return m.first == flip && m.second == x; }))
+          << "eye swap " << flip << " is not at the late flip that caused it";
+    }
+
+    // A pause is a gap in the line: no piece of it crosses a gap, and no
+    // point or late mark is inside one.
+    for (const Page::Gap& gap : p.gaps) {
+      for (const auto& l : p.lines) {
+        const bool before = l.back().x < gap.x, after = l.front().x > gap.x + gap.width;
+        EXPECT_TRUE(before || after) << "the line runs through the pause before flip " << gap.flip;
+      }
+      for (const auto& [flip, x] : p.late) {
+        EXPECT_FALSE(x >= gap.x && x <= gap.x + gap.width) << flip;
+      }
+    }
+    EXPECT_GE(p.lines.size(), p.gaps.size());
+
+    // The figures: the pause counted apart, never the longest interval.
+    const std::size_t late = p.json.find("\"late\": ");
+    ASSERT_NE(late, std::string::npos);
+    EXPECT_EQ(jsonNumber(p.json.substr(late), "count"), static_cast<double>(c.late.size()));
+    const std::size_t pauses = p.json.find("\"pauses\": ");
+    ASSERT_NE(pauses, std::string::npos);
+    EXPECT_EQ(jsonNumber(p.json.substr(pauses), "count"), static_cast<double>(c.pauses.size()));
+    EXPECT_NEAR(jsonNumber(p.json.substr(pauses), "seconds"), c.pausedSeconds, 0.05);
+    EXPECT_NE(p.json.find("\"kinds\": [\"" + std::string(c.pauseKind) + "\"]"), std::string::npos);
+    EXPECT_LT(jsonNumber(p.json, "max"), 1000 * c.pausedSeconds / 10);
+    EXPECT_NE(p.html.find(std::string(c.pauseKind) + " 1), left out"), std::string::npos);
+  }
+}
+
+TEST_F(FlipPageTest, TheJsonGoesBesideThePageAndTheSummaryLineCountsPauses) {
+  headless::Config config;
+  config.refreshTicks = 16667;
+  headless::reset(config);
+  openScreen(8, 8);
+  std::string reason;
+  ASSERT_TRUE(startFlipReport(html_, reason)) << reason;
+  for (int i = 0; i < 20; ++i) {
+    if (i == 10) {
+      noteFlipPause(PauseMenu, true);
+      fakeTime += 3000000;
+      noteFlipPause(PauseMenu, false);
+    }
+    noteHalfFrame(i % 2);
+    flipScreen(1);
+  }
+  testing::internal::CaptureStderr();
+  finishFlipReport();
+  const std::string line = testing::internal::GetCapturedStderr();
+  EXPECT_NE(line.find("late 0, eye swaps 0; pauses 1 (3.0 s)\n"), std::string::npos) << line;
+  const std::string page = text(html_), json = text(json_);
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(json.rfind("{\n  \"flips\": 20,", 0), 0u) << json;
+  // Self-contained: nothing to run, nothing to fetch.
+  for (const char* outside : {"<script", "src=", "href=", "url(", "@import"})
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+  EXPECT_NE(page.find(std::filesystem::path(json_).filename().string()), std::string::npos);
+}
+
+TEST_F(FlipPageTest, RefusesAPageThatCannotBeWritten) {
+  std::string reason;
+  EXPECT_FALSE(startFlipReport("/nonexistent-folder/report.html", reason));
+  EXPECT_EQ(reason, "cannot write /nonexistent-folder/report.html");
+  EXPECT_FALSE(flipRecording());
+}
+
+}  // namespace
