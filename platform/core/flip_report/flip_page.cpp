@@ -222,11 +222,12 @@ std::string summary(const FlipReport& r) {
                           fixed(msOf(r, r.intervalMax), 2) + " ms");
   std::string pauses = std::to_string(r.pauses);
   if (r.pauses > 0) {
-    pauses += " (" + fixed(r.pausedSeconds, 2) + " s:";
+    std::string kinds;
     for (int b = 0; b < kPauseKinds; ++b)
       if (r.pausesByKind[static_cast<std::size_t>(b)])
-        pauses += " " + std::string(pauseKindName(b)) + " " + std::to_string(r.pausesByKind[static_cast<std::size_t>(b)]);
-    pauses += "), left out of the intervals and the late flips";
+        kinds += (kinds.empty() ? "" : ", ") + std::string(pauseKindName(b)) + " " +
+                 std::to_string(r.pausesByKind[static_cast<std::size_t>(b)]);
+    pauses += " (" + fixed(r.pausedSeconds, 2) + " s: " + kinds + "), left out of the intervals and the late flips";
   }
   row(s, "pauses", pauses);
   if (r.cpuShare >= 0) row(s, "CPU share", fixed(100.0 * r.cpuShare, 1) + " %");
