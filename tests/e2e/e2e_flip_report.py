@@ -4,7 +4,10 @@ is the number of flips the window showed (but for a first one it may miss
 before the window is exposed) and fits the seconds run at 61
 flips a second, whose median interval is within 1% of 1/61 s (the pacing;
 Xvfb has no vertical blank to add), and which names its timing source. The
-summary line is on standard error."""
+summary line is on standard error. The report is asked for as a page
+(flips.html), so the JSON is beside it (flips.json); the wait with no effect
+and the menu open before the effect is counted as a pause, not as an
+interval."""
 
 import json
 import os
@@ -26,8 +29,9 @@ def main():
 
     def body():
         with Session(args.app, args.testgfx, window_manager=True, env=args.app_env) as s:
+            page = os.path.join(s.workdir, "flips.html")
             report = os.path.join(s.workdir, "flips.json")
-            s.start_app(["--flip-report", report])
+            s.start_app(["--flip-report", page])
             window, _, _, _, _, menu = wait_for_picture(s, expected)
             before = len(s.flips("present"))
             s.choose(window, menu, PICTURE_EFFECT, ONE_PIX_VSCAN)
@@ -64,6 +68,16 @@ def main():
                 raise Failed("sources %r, %r" % (r["timing_source"], r["refresh"]["source"]))
             if r["half_frames"] < effect_flips - 2 or r["half_frames"] > effect_flips:
                 raise Failed("%d half-frames of %d flips of the effect" % (r["half_frames"], effect_flips))
+            with open(page) as f:
+                html = f.read()
+            if not html.startswith("<!DOCTYPE html>") or '<svg id="timeline"' not in html or "<script" in html:
+                raise Failed("flips.html is not the report's page")
+            waits = [e for e in r["pauses"]["events"] if "no effect" in e["kinds"]]
+            if not waits:
+                raise Failed("the wait before the effect is not a pause: %r" % r["pauses"])
+            if r["intervals_ms"]["max"] >= 1000 * waits[0]["seconds"]:
+                raise Failed("the wait before the effect (%.3f s) is in the intervals (max %.3f ms)"
+                             % (waits[0]["seconds"], r["intervals_ms"]["max"]))
             with open(os.path.join(s.workdir, "s3dtool.log")) as f:
                 lines = [line.strip() for line in f if line.startswith("flips ")]
             if len(lines) != 1 or not lines[0].startswith("flips %d in " % r["flips"]):
