@@ -357,18 +357,26 @@ windows_tree() {
     -DS3D_WIN_DEPS="$deps" -DS3D_HOST_FIXTURE_DIR="$build/tests/fixtures"
 }
 
-# What a user unzips and double-clicks: s3dtool.exe (without debug
-# information) beside TESTGFX/.
+# What a user unzips and double-clicks: one folder s3dtool-VERSION holding
+# s3dtool.exe and s3dframes.exe (without debug information), TESTGFX/ and
+# README.txt, so "Extract here" makes one folder.
 windows_package() {
-  local stage
+  local stage folder version
+  version=$(project_version)
   stage=$(mktemp -d)
-  x86_64-w64-mingw32-strip -o "$stage/s3dtool.exe" "$windows_build/s3dtool.exe"
-  # What users get: a 64-bit GUI program with its manifest, system DLLs only.
-  python3 "$root/tests/win32/check_exe.py" "$stage/s3dtool.exe"
-  cp -r "$root/TESTGFX" "$stage/TESTGFX"
+  folder=$stage/s3dtool-$version
+  mkdir "$folder"
+  x86_64-w64-mingw32-strip -o "$folder/s3dtool.exe" "$windows_build/s3dtool.exe"
+  x86_64-w64-mingw32-strip -o "$folder/s3dframes.exe" "$windows_build/s3dframes.exe"
+  # What users get: a 64-bit GUI program with its manifest, system DLLs
+  # only; both programs with their icon and version.
+  python3 "$root/tests/win32/check_exe.py" --version "$version" "$folder/s3dtool.exe"
+  python3 "$root/tests/win32/check_exe.py" --version "$version" --resources-only "$folder/s3dframes.exe"
+  cp -r "$root/TESTGFX" "$folder/TESTGFX"
+  sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "$root/packaging/windows/README.txt" >"$folder/README.txt"
   mkdir -p "$(dirname "$windows_zip")"
   rm -f "$windows_zip"
-  (cd "$stage" && zip -qr "$windows_zip" s3dtool.exe TESTGFX)
+  (cd "$stage" && zip -qr "$windows_zip" "s3dtool-$version")
   rm -rf "$stage"
 }
 

@@ -87,7 +87,14 @@ bool win32RegisterClass() {
   wc.lpfnWndProc = windowProc;
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+  // The program's own icon (resource 1, see program_info.rc.in) in the title
+  // bar and the task bar; programs without one, the tests, get the system's.
+  const auto icon = [&](int side) {
+    HANDLE own = LoadImageA(wc.hInstance, MAKEINTRESOURCEA(1), IMAGE_ICON, side, side, LR_SHARED);
+    return own ? static_cast<HICON>(own) : LoadIcon(nullptr, IDI_APPLICATION);
+  };
+  wc.hIcon = icon(GetSystemMetrics(SM_CXICON));
+  wc.hIconSm = icon(GetSystemMetrics(SM_CXSMICON));
   wc.hbrBackground = nullptr;
   wc.lpszClassName = kClassName;
   registered = RegisterClassExA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;

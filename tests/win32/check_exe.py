@@ -1,12 +1,17 @@
 """Checks what a user's Windows gets: s3dtool.exe is a 64-bit GUI program
 that needs no DLL beyond those every Windows has, and carries its manifest
 (common controls 6, per-monitor DPI awareness, UTF-8 as its code page).
+With --version, it must also carry its icon (16, 32, 48 and 256 pixels)
+and version information naming that version; --resources-only checks only
+those, for s3dframes.exe, a console program.
 Exit code 0 when it does; else each finding on a line.
 
-    check_exe.py s3dtool.exe
+    check_exe.py [--version X.Y.Z [--resources-only]] s3dtool.exe
 """
 
+import os
 import re
+import struct
 import subprocess
 import sys
 
@@ -44,14 +49,146 @@ def findings(exe):
     return found
 
 
+RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
+
+
+def resources(data):
+    """{type: {name: bytes}} of a PE file's resources (first language of
+    each), read from the resource directory; {} when it has none."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[pe:pe + 4] != b"PE\0\0":
+        return {}
+    sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
+    optional = pe + 24
+    magic = struct.unpack_from("<H", data, optional)[0]
+    directories = optional + (112 if magic == 0x20B else 96)
+    rva, size = struct.unpack_from("<II", data, directories + 2 * 8)
+    if rva == 0 or size == 0:
+        return {}
+    table = []
+    for i in range(sections):
+        at = optional + optional_size + 40 * i
+        vsize, vaddr, raw_size, raw_at = struct.unpack_from("<IIII", data, at + 8)
+        table.append((vaddr, max(vsize, raw_size), raw_at))
+
+    def offset(address):
+        for vaddr, length, raw_at in table:
+            if vaddr <= address < vaddr + length:
+                return raw_at + address - vaddr
+        raise ValueError("address %#x in no section" % address)
+
+    root = offset(rva)
+
+    def entries(directory):
+        named, numbered = struct.unpack_from("<12xHH", data, root + directory)
+        for i in range(named + numbered):
+            name, target = struct.unpack_from("<II", data, root + directory + 16 + 8 * i)
+            yield name, target
+
+    found = {}
+    for kind, to_names in entries(0):
+        for name, to_languages in entries(to_names & 0x7FFFFFFF):
+            _, leaf = next(entries(to_languages & 0x7FFFFFFF))
+            data_rva, length = struct.unpack_from("<II", data, root + leaf)
+            found.setdefault(kind, {})[name] = data[offset(data_rva):offset(data_rva) + length]
+    return found
+
+
+def icon_findings(res):
+    """The icon Explorer and the window show: group 1 with the sizes a
+    desktop asks for, each image present."""
+    groups, images = res.get(RT_GROUP_ICON, {}), res.get(RT_ICON, {})
+    if 1 not in groups:
+        return ["no icon (icon group 1)"]
+    group = groups[1]
+    _, kind, count = struct.unpack_from("<HHH", group, 0)
+    found, sizes = [], set()
+    for i in range(count):
+        width, _, _, _, _, bits, length, image = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+        sizes.add(width or 256)
+        if image not in images or len(images[image]) != length:
+            found.append("icon image %d of the group is missing or cut short" % image)
+        elif bits != 32:
+            found.append("icon image %d has %d bits a pixel, not 32" % (image, bits))
+    if kind != 1:
+        found.append("icon group 1 is not an icon")
+    found += ["no %d-pixel icon" % side for side in (16, 32, 48, 256) if side not in sizes]
+    return found
+
+
+def version_block(buf, at=0):
+    """One block of version information: (key, value bytes, children) and
+    where it ends. Each is a length, a value length, a type (1: text, whose
+    length counts UTF-16 units), the key in UTF-16, then value and children,
+    each on a 4-byte boundary."""
+    length, value_length, kind = struct.unpack_from("<HHH", buf, at)
+    end = at + 6
+    while buf[end:end + 2] != b"\0\0":
+        end += 2
+    key = buf[at + 6:end].decode("utf-16-le")
+    pos = (end + 2 + 3) & ~3
+    value_bytes = value_length * 2 if kind == 1 else value_length
+    value = buf[pos:pos + value_bytes]
+    pos = (pos + value_bytes + 3) & ~3
+    children = []
+    while pos < at + length:
+        child, next_at = version_block(buf, pos)
+        children.append(child)
+        pos = (next_at + 3) & ~3
+    return (key, value, children), at + length
+
+
+def version_findings(res, version, name):
+    """The Details tab: fixed file and product versions and the strings."""
+    info = res.get(RT_VERSION, {}).get(1)
+    if info is None:
+        return ["no version information"]
+    (key, fixed, children), _ = version_block(info)
+    found = []
+    parts = [int(p) for p in version.split(".")] + [0]
+    wanted = ((parts[0] << 16) | parts[1], (parts[2] << 16) | parts[3]) * 2
+    if key != "VS_VERSION_INFO" or len(fixed) < 52 or struct.unpack_from("<I", fixed)[0] != 0xFEEF04BD:
+        found.append("no fixed version information")
+    elif struct.unpack_from("<4I", fixed, 8) != wanted:
+        found.append("the fixed file or product version is not %s" % version)
+    strings = {}
+    for child_key, _, tables in children:
+        if child_key == "StringFileInfo":
+            for _, _, entries in tables:
+                for entry_key, value, _ in entries:
+                    strings[entry_key] = value.decode("utf-16-le").rstrip("\0")
+    expected = {"FileVersion": version, "ProductVersion": version, "ProductName": "s3dtool",
+                "OriginalFilename": name}
+    for entry_key, value in expected.items():
+        if strings.get(entry_key) != value:
+            found.append("version information says %s %r, not %r" % (entry_key, strings.get(entry_key), value))
+    if not strings.get("FileDescription"):
+        found.append("version information lacks a FileDescription")
+    return found
+
+
 def main():
-    if len(sys.argv) != 2:
+    args, version, resources_only = sys.argv[1:], None, False
+    if "--resources-only" in args:
+        args.remove("--resources-only")
+        resources_only = True
+    if len(args) == 3 and args[0] == "--version":
+        version, args = args[1], args[2:]
+    if len(args) != 1 or (resources_only and version is None):
         sys.exit(__doc__.strip().splitlines()[-1].strip())
-    found = findings(sys.argv[1])
+    exe = args[0]
+    found = [] if resources_only else findings(exe)
+    if version is not None:
+        with open(exe, "rb") as f:
+            res = resources(f.read())
+        found += icon_findings(res) + version_findings(res, version, os.path.basename(exe))
     for line in found:
         print("check_exe: " + line, file=sys.stderr)
     if not found:
-        print("check_exe: %s is a 64-bit GUI program with its manifest, needing only system DLLs" % sys.argv[1])
+        what = "its icon and version %s" % version if resources_only else \
+            "a 64-bit GUI program with its manifest, needing only system DLLs" + \
+            (", with its icon and version %s" % version if version else "")
+        print("check_exe: %s: %s" % (exe, what))
     sys.exit(1 if found else 0)
 
 

@@ -1,6 +1,6 @@
 """s3dtool.exe end to end under Wine, on a private X server with openbox,
 driven with xdotool and checked on screenshots with the helpers of the
-Linux end-to-end tests. Two runs:
+Linux end-to-end tests. Three runs:
 
 1. Direct3D 11 at 96 DPI: the demonstration picture 1:1 below the menu bar
    in a window at the desktop's top-left; "S3D 1 PIX VScan" from the menu,
@@ -11,6 +11,8 @@ Linux end-to-end tests. Two runs:
 2. GDI (S3D_NO_D3D=1) at 192 DPI (Wine's LogPixels): the picture still
    1:1, every frame a half-frame of the effect; Alt+F4 ending with exit
    code 0.
+3. A picture given as the only argument (a path with a space): shown 1:1
+   below the menu bar, the window titled after it.
 
 Both runs record a flip report (--flip-report): it must be valid, count the
 flips the window showed and name its timing sources. Each run prints the
@@ -233,6 +235,30 @@ def gdi_run(args, expected):
         check_flip_report(s, "gdi")
 
 
+def argument_run(args):
+    """A picture handed over as the only argument, as Explorer does when a
+    picture is dropped on the program: shown 1:1 below the menu bar, the
+    window titled after it."""
+    with WineSession(args.app, args.testgfx) as s:
+        path = os.path.join(s.workdir, "given picture")
+        write_png(path, own_picture(300, 200))
+        expected_dir = os.path.join(s.workdir, "expected")
+        os.mkdir(expected_dir)
+        shutil.copy(path, os.path.join(expected_dir, "XXXDEMO.png"))
+        shutil.copy(os.path.join(args.testgfx, "raster.png"), expected_dir)
+        s.start_app([s.wine.unix_to_windows(path)])
+        window, _, _, width, height, menu = wait_for_picture(s, Expected(expected_dir))
+        title = s.title(window)
+        if "given picture" not in title:
+            raise Failed("title %r does not name the picture" % title)
+        s.focus(window)
+        s.key("alt+F4")
+        code = s.wait_exit(30)
+        if code != 0:
+            raise Failed("Alt+F4: exit code %d" % code)
+        print("picture argument: %dx%d shown 1:1 below the menu bar; title %s" % (width, height, title))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
@@ -243,11 +269,12 @@ def main():
     expected = Expected(args.testgfx)
 
     def body():
-        # Two Wine prefixes to make: more time than one Linux run.
-        signal.alarm(540)
+        # Three Wine prefixes to make: more time than one Linux run.
+        signal.alarm(720)
         try:
             direct3d_run(args, expected)
             gdi_run(args, expected)
+            argument_run(args)
         except WineFailed as error:
             raise Failed(str(error))
 
