@@ -125,8 +125,10 @@ def check_one_pix_vscan(s, expected, window, x, y, width, height, menu, both=Tru
 
 
 def start(s, expected, path):
+    # Asked for as a page; the JSON is written beside it.
+    s.page = os.path.join(s.workdir, "flips.html")
     s.report = os.path.join(s.workdir, "flips.json")
-    s.start_app(["--flip-report", s.wine.unix_to_windows(s.report)])
+    s.start_app(["--flip-report", s.wine.unix_to_windows(s.page)])
     first_frame = s.flips()[0] - s.launched
     window, x, y, width, height, menu = wait_for_picture(s, expected)
     paths = s.flip_paths()
@@ -135,12 +137,26 @@ def start(s, expected, path):
     return first_frame, window, x, y, width, height, menu
 
 
-def check_flip_report(s, name):
+def check_flip_report(s, name, pauses):
     """After the program ended: the report counts the flips the window
     showed (but for a first one before the window was exposed), names its
-    sources, and its summary line is in the output. Its figures."""
+    sources, and its summary line is in the output; the page is beside it.
+    The menus, dialogs and the wait before the effect the run went through
+    (pauses: their kinds) are counted as pauses, and the longest of them is
+    not among the intervals. Its figures."""
     with open(s.report) as f:
         r = json.load(f)
+    with open(s.page) as f:
+        html = f.read()
+    if not html.startswith("<!DOCTYPE html>") or '<svg id="timeline"' not in html or "<script" in html:
+        raise Failed("%s: flips.html is not the report's page" % name)
+    missing = [kind for kind in pauses if r["pauses"]["by_kind"][kind] < 1]
+    if missing:
+        raise Failed("%s: no pause of kind %s in %r" % (name, missing, r["pauses"]))
+    longest = max(e["seconds"] for e in r["pauses"]["events"])
+    if r["intervals_ms"]["max"] >= 1000 * longest:
+        raise Failed("%s: a pause of %.3f s is in the intervals (max %.3f ms)"
+                     % (name, longest, r["intervals_ms"]["max"]))
     shown = s.flips("present")
     if not 0 <= r["flips"] - len(shown) <= 1:
         raise Failed("%s: report counts %d flips, the window showed %d" % (name, r["flips"], len(shown)))
@@ -150,9 +166,11 @@ def check_flip_report(s, name):
         lines = [line.strip() for line in f if line.startswith("flips ")]
     if len(lines) != 1 or not lines[0].startswith("flips %d in " % r["flips"]):
         raise Failed("%s: summary lines %r" % (name, lines))
-    print("%s flip report: %d flips, interval median %.2f ms, p99 %.2f ms, timing from %s, refresh %s Hz (%s)"
-          % (name, r["flips"], r["intervals_ms"]["median"], r["intervals_ms"]["p99"], r["timing_source"],
-             r["refresh"]["hz"], r["refresh"]["source"]))
+    print("%s flip report: %d flips, interval median %.2f ms, p99 %.2f ms, max %.2f ms, timing from %s, "
+          "refresh %s Hz (%s); pauses %d (%.2f s: %s)"
+          % (name, r["flips"], r["intervals_ms"]["median"], r["intervals_ms"]["p99"], r["intervals_ms"]["max"],
+             r["timing_source"], r["refresh"]["hz"], r["refresh"]["source"], r["pauses"]["count"],
+             r["pauses"]["seconds"], r["pauses"]["by_kind"]))
 
 
 def direct3d_run(args, expected):
@@ -212,7 +230,7 @@ def direct3d_run(args, expected):
         if code != 0:
             raise Failed("close box: exit code %d" % code)
         print("d3d11: sys.ini %r; loaded a typed path; close box: exit code 0" % saved)
-        check_flip_report(s, "d3d11")
+        check_flip_report(s, "d3d11", ["menu", "dialog", "no effect"])
 
 
 def gdi_run(args, expected):
@@ -232,7 +250,7 @@ def gdi_run(args, expected):
         if code != 0:
             raise Failed("Alt+F4: exit code %d" % code)
         print("gdi: Alt+F4: exit code 0")
-        check_flip_report(s, "gdi")
+        check_flip_report(s, "gdi", ["menu", "no effect"])
 
 
 def argument_run(args):
