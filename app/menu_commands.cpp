@@ -31,9 +31,9 @@ void moveShifts(std::int32_t step) {
 // it plain once before the effect takes over.
 void selectEffect(EffectMode mode) {
   app.effectMode = mode;
-  // The effect's time starts with the plain picture: the wait before it
-  // was the user's, not the display's.
-  noteFlipPause(PauseNoEffect, !effectDraws(mode));
+  // A drawing effect's time starts with the plain picture: the wait before
+  // it was the user's, not the display's. (The main loop marks the rest.)
+  if (effectDraws(mode)) noteFlipPause(PauseNoEffect, false);
   loadSourcePicture(app.picturePath);
   presentPicture();
   rezoomPicture();
