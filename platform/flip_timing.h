@@ -15,9 +15,12 @@
 //   currentFlipNumber() gave when that present was made. E_NOTIMPL (Wine)
 //   or a refresh count of 0 means no information: hand in nothing, and the
 //   report falls back to return times and says so.
+// - Qt on Wayland: the compositor's presentation feedback, one event per
+//   flip: presented (its refresh counter only where the flags and the
+//   counter show that it moves) or discarded (never reached the screen).
 // - Headless: the simulated display, exactly.
 // Statistics for a flip more than kFlipStatisticsWindow flips old are too
-// late and are dropped; a refresh count of 0 means no information.
+// late and are dropped; a refresh count of 0 means no refresh known.
 #pragma once
 #include <cstdint>
 
@@ -25,12 +28,22 @@ namespace s3d {
 
 enum class RefreshSource : std::uint8_t { Unknown, Counter, System, Simulated, Estimated };
 
+// Whether one back-buffer pixel is one physical pixel, as the window system
+// knows it for a window; the report keeps the worst it was told (scaled
+// over unknown over exact).
+enum class PixelMapping : std::uint8_t { NotSaid, Exact, Unknown, Scaled };
+
 constexpr std::uint64_t kFlipStatisticsWindow = 16;
+
+// What presentation feedback said of a flip: shown (with or without a
+// refresh counter worth trusting), or discarded, never shown at all.
+enum class FlipOutcome : std::uint8_t { NotSaid, Presented, Discarded };
 
 struct DisplayStatistics {
   std::uint64_t presentCount = 0;  // the flip, as numbered by currentFlipNumber()
   std::uint64_t refreshCount = 0;  // the display refresh it was first shown on; 0 none
   std::int64_t counterTime = 0;    // when that refresh began, in clockNow() ticks; 0 unknown
+  FlipOutcome outcome = FlipOutcome::NotSaid;  // presentation feedback only
 };
 
 }  // namespace s3d
@@ -44,3 +57,9 @@ void noteDisplayStatistics(const s3d::DisplayStatistics& statistics);
 // The display's refresh period as the realisation knows it; a period from
 // the refresh counter wins over one from the system settings.
 void noteRefreshPeriod(double seconds, s3d::RefreshSource source);
+// Where the statistics come from, named in the report (e.g. "presentation
+// feedback"); told once a source answers, before or after the first flip.
+void noteFeedbackSource(const char* name);
+// Told for each window as it opens; recorded whether or not a report runs
+// yet, as windows open before the first flip.
+void notePixelMapping(s3d::PixelMapping mapping);

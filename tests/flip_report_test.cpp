@@ -207,6 +207,90 @@ TEST(FlipAnalysis, SummaryLineNamesCadenceLateAndSwaps) {
   EXPECT_NE(json.find("\"recent_flips\": [[0.0, 0, 0]]"), std::string::npos);
 }
 
+// Presentation feedback: a discarded half-frame never reached the screen,
+// so the one before it stayed on; the next shown half-frame is late by the
+// refreshes it missed, and swaps the eyes only when an odd count was lost.
+TEST(FlipAnalysis, DiscardedHalfFramesCountAgainstTheDisplay) {
+  struct FeedbackCase {
+    const char* name;
+    std::vector<std::int64_t> refreshes;  // -1: discarded
+    bool counter;                         // presented with a trusted counter
+    std::uint64_t presented, discarded;
+    std::uint64_t late, lateRefreshes, swaps;
+    std::vector<std::uint64_t> lateFlips;
+  };
+  const FeedbackCase cases[] = {
+      {"all presented", steady(12, 1), true, 12, 0, 0, 0, 0, {}},
+      // Flip 5 lost, flip 6 on time: the even half-frame of flip 4 stayed two refreshes.
+      {"one discarded", {0, 1, 2, 3, 4, -1, 6, 7, 8, 9, 10, 11}, true, 11, 1, 1, 1, 0, {6}},
+      // Flip 5 lost and flip 6 a refresh later than it would have been.
+      {"discarded then late", {0, 1, 2, 3, 4, -1, 7, 8, 9, 10, 11, 12}, true, 11, 1, 1, 2, 1, {6}},
+      {"two in a row discarded", {0, 1, 2, 3, -1, -1, 6, 7, 8, 9}, true, 8, 2, 1, 2, 0, {6}},
+      // A compositor without a vertical blank: shown and lost are counted,
+      // lateness is left to return times.
+      {"no counter", {0, 1, 2, -1, 4, 5, 6}, false, 6, 1, 0, 0, 0, {}},
+  };
+  for (const FeedbackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlipAnalysis a;
+    a.frequency = kFrequency;
+    a.nominalInterval = kFrequency / 60 + 1;
+    a.refreshPeriod = kPeriod;
+    a.periodSource = RefreshSource::Counter;
+    for (std::size_t i = 0; i < c.refreshes.size(); ++i) {
+      const std::int64_t at = 1000000 + static_cast<std::int64_t>(i) * kPeriod;
+      FlipSample f;
+      f.handed = at - 3000;
+      f.returned = at + 40;
+      f.parity = i % 2 ? HalfFrame::Odd : HalfFrame::Even;
+      f.outcome = c.refreshes[i] < 0 ? FlipOutcome::Discarded : FlipOutcome::Presented;
+      f.hasRefresh = c.counter && c.refreshes[i] >= 0;
+      f.refresh = 900 + static_cast<std::uint64_t>(std::max<std::int64_t>(c.refreshes[i], 0));
+      f.refreshTime = 1000000 + c.refreshes[i] * kPeriod;
+      EXPECT_EQ(addFlip(a, f) < 0, !f.hasRefresh) << "flip " << i;
+    }
+    FlipReport r = summariseFlips(a, -1);
+    EXPECT_EQ(r.flips, c.refreshes.size());
+    EXPECT_EQ(r.halfFrames, c.refreshes.size());
+    EXPECT_EQ(r.presented, c.presented);
+    EXPECT_EQ(r.discarded, c.discarded);
+    EXPECT_EQ(r.fromCounter, c.counter);
+    EXPECT_EQ(r.late, c.late);
+    EXPECT_EQ(flipsOf(r.lateEvents), c.lateFlips);
+    if (c.counter) {
+      EXPECT_EQ(r.cadence, 1);
+      EXPECT_EQ(r.lateRefreshes, c.lateRefreshes);
+      EXPECT_EQ(r.swaps, c.swaps);
+    }
+    r.feedbackSource = "presentation feedback";
+    const std::string counts = "presented " + std::to_string(c.presented) + ", discarded " + std::to_string(c.discarded);
+    EXPECT_NE(flipSummaryLine(r).find("; presentation feedback: " + counts), std::string::npos) << flipSummaryLine(r);
+    EXPECT_NE(flipReportJson(r, "[]").find("\"feedback\": {\"source\": \"presentation feedback\", \"presented\": " +
+                                           std::to_string(c.presented) + ", \"discarded\": " +
+                                           std::to_string(c.discarded) + "}"),
+              std::string::npos);
+  }
+}
+
+TEST(FlipAnalysis, PixelMappingInReportAndSummary) {
+  const std::pair<PixelMapping, const char*> cases[] = {
+      {PixelMapping::NotSaid, nullptr}, {PixelMapping::Exact, "exact"},
+      {PixelMapping::Scaled, "scaled"}, {PixelMapping::Unknown, "unknown"}};
+  for (const auto& [mapping, name] : cases) {
+    FlipReport r = summariseFlips(analysed({steady(6, 1)}), -1);
+    r.pixelMapping = mapping;
+    const std::string line = flipSummaryLine(r), json = flipReportJson(r, "[]");
+    if (name) {
+      EXPECT_EQ(line.substr(line.size() - 9 - std::string(name).size()), std::string("; pixels ") + name) << line;
+      EXPECT_NE(json.find(std::string("\"pixel_mapping\": \"") + name + "\""), std::string::npos) << json;
+    } else {
+      EXPECT_EQ(line.find("pixels"), std::string::npos) << line;
+      EXPECT_NE(json.find("\"pixel_mapping\": null"), std::string::npos) << json;
+    }
+    EXPECT_NE(json.find("\"feedback\": null"), std::string::npos);
+  }
+}
+
 TEST(FlipAnalysis, EventListsAreBoundedButCountsAreNot) {
   // A late flip every fourth half-frame, over and over.
   std::vector<std::int64_t> refreshes;
@@ -305,6 +389,32 @@ TEST_F(FlipRecorderTest, StatisticsMayArriveSomeFlipsLate) {
   EXPECT_TRUE(has(json, "\"flips_with_counter\": 16,")) << json;
   EXPECT_TRUE(has(json, "\"cadence\": 2,"));
   EXPECT_TRUE(has(json, "\"late\": {\"count\": 0,"));
+}
+
+// As the Wayland window system hands them in: feedback for some flips, the
+// presented ones without a trusted counter, and the worst mapping of the
+// windows opened.
+TEST_F(FlipRecorderTest, PresentationFeedbackAndPixelMapping) {
+  notePixelMapping(PixelMapping::Exact);
+  start();
+  noteFeedbackSource("presentation feedback");
+  for (int i = 0; i < 20; ++i) {
+    noteHalfFrame(i % 2);
+    flipScreen(1);
+    if (i % 7 != 3) continue;
+    noteDisplayStatistics({static_cast<std::uint64_t>(i + 1), 0, 0, FlipOutcome::Discarded});
+  }
+  for (std::uint64_t n = 5; n <= 20; ++n)
+    if (n % 7 != 4) noteDisplayStatistics({n, 0, 0, FlipOutcome::Presented});
+  notePixelMapping(PixelMapping::Scaled);
+  notePixelMapping(PixelMapping::Unknown);
+  const std::string json = finish();
+  // Flips 4, 11 and 18 discarded; of the rest, 5..20 said shown (1..3 left the window).
+  EXPECT_TRUE(has(json, "\"feedback\": {\"source\": \"presentation feedback\", \"presented\": 14, \"discarded\": 3}"))
+      << json;
+  EXPECT_TRUE(has(json, "\"pixel_mapping\": \"scaled\""));
+  EXPECT_TRUE(has(line_, "; presentation feedback: presented 14, discarded 3; pixels scaled\n")) << line_;
+  EXPECT_TRUE(has(json, "\"timing_source\": \"return times\""));
 }
 
 TEST_F(FlipRecorderTest, WithoutARefreshTheReportSaysItEstimates) {

@@ -38,12 +38,16 @@ jobs=$(nproc)
 packages_run=(build-essential cmake ninja-build pkg-config
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libxcb1-dev
-  libxcursor1)  # Qt's X11 plugin loads it for the cursor theme when present
+  libxcursor1  # Qt's X11 plugin loads it for the cursor theme when present
+  qt6-wayland  # Qt's Wayland platform, used on a Wayland session
+  libwayland-dev libwayland-bin wayland-protocols  # the presentation-time protocol's client code
+  qt6-base-private-dev)  # the native buffer scale of a window (Qt's platform window)
 packages_test=(libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool openbox x11-utils imagemagick python3 clang libclang-rt-14-dev
   chromium  # opens the HTML flip report in the browser test
   llvm lld  # CMake's clang set-up takes llvm-ar and ld.lld when they are there
-  lintian desktop-file-utils)  # the Debian package's checks
+  lintian desktop-file-utils  # the Debian package's checks
+  weston xwayland)  # the Wayland end-to-end tests: a headless compositor, and X11 through it
 # The Windows build (tools/dev.sh windows, and part of test): mingw-w64
 # cross compilers with POSIX threads, zlib for them, what fetches, unpacks
 # and builds Debian's decoder sources, Wine to run the tests, zip for the
@@ -62,7 +66,8 @@ packages_arm64=(cmake ninja-build libgtest-dev g++-aarch64-linux-gnu qemu-user)
 # part's too, which the Wine harness finds by name (tests/win32/wine.py).
 programs_test=(python3 xvfb-run xauth clang clang++ dpkg-buildflags dpkg-shlibdeps dpkg-deb
   apt-get dpkg-source nasm x86_64-w64-mingw32-strip zip
-  wine /usr/lib/wine/wine64 /usr/lib/wine/wineserver64)
+  wine /usr/lib/wine/wine64 /usr/lib/wine/wineserver64
+  Xwayland)  # started by weston in the Wayland end-to-end tests
 
 command_lists() {
   case $1 in

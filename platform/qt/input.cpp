@@ -42,7 +42,12 @@ class KeyFilter : public QObject {
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     if (!shortcutModifiersFree(key->modifiers())) return false;
-    const int virtualKey = virtualKeyOf(key->key(), key->modifiers());
+    // Qt's Wayland platform does not mark keypad keys; their key symbols
+    // (XKB_KEY_KP_Space to XKB_KEY_KP_9, as on X11) do.
+    const quint32 symbol = key->nativeVirtualKey();
+    const bool keypadSymbol = symbol >= 0xff80 && symbol <= 0xffb9;
+    const int virtualKey =
+        virtualKeyOf(key->key(), key->modifiers() | (keypadSymbol ? Qt::KeypadModifier : Qt::NoModifier));
     if (virtualKey == 0) return false;
     QtWindow* w = qtActiveWindow();
     if (!w) return false;

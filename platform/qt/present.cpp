@@ -13,6 +13,7 @@
 #include "platform/qt/present.h"
 
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QWidget>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "platform/backend.h"
 #include "platform/clip.h"
 #include "platform/flip_timing.h"
+#include "platform/qt/present_feedback.h"
 #include "platform/qt/present_gl.h"
 #include "platform/qt/present_sync.h"
 #include "platform/qt/qt_windows.h"
@@ -140,9 +142,14 @@ void backendPresent(const Pixel* pixels, int width, int height) {
   attached.presenting = pixels;
   attached.presentingWidth = width;
   attached.presentingHeight = height;
-  if (flipRecording()) qtNoteScreenRate(qtWindow(attached.window)->screenArea);
+  QtWindow* w = qtWindow(attached.window);
+  if (flipRecording()) qtNoteScreenRate(w->screenArea);
+  // The raster view is painted into the frame's own surface; an OpenGL
+  // surface asks for its feedback right before its swap.
+  if (!w->glSurface && w->frame) qtAskPresentFeedback(w->frame->windowHandle());
   // The loop does not return to Qt between the two flips of a frame, so the
   // frame is drawn and shown here, not merely scheduled.
   refresh(attached.window);
   attached.presenting = nullptr;
+  if (flipRecording()) qtCollectPresentFeedback(false);
 }

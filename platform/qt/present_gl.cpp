@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/flip_timing.h"
+#include "platform/qt/present_feedback.h"
 #include "platform/qt/present_sync.h"
 
 using namespace qtpresent;
@@ -86,6 +87,7 @@ void GlSurface::renderNow() {
     v.height = std::min(v.height, maxTextureSize_);
     if (v.width > 0 && v.height > 0) draw(gl, f, v, areaWidth, areaHeight);
   }
+  if (presentingNow()) qtAskPresentFeedback(this);
   context_->swapBuffers(this);
   if (presentingNow() && flipRecording()) qtNoteSwapCounter();
   if (f.pixels) logFrame(true);

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "platform/flip_report.h"
+#include "platform/flip_timing.h"
 #include "platform/platform.h"
+#include "platform/qt/present_feedback.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/windowing.h"
 
@@ -25,6 +27,15 @@ bool displayAvailable() {
     if (value && *value) return true;
   }
   return false;
+}
+// On a Wayland session Qt's Wayland platform, falling back to X11 where it
+// cannot be used (no plugin, no compositor); a platform given is kept.
+void chooseWaylandOnWaylandSession() {
+  const char* given = std::getenv("QT_QPA_PLATFORM");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((given && *given) || !wayland || !*wayland) return;
+  const char* x11 = std::getenv("DISPLAY");
+  qputenv("QT_QPA_PLATFORM", x11 && *x11 ? "wayland;xcb" : "wayland");
 }
 }  // namespace
 
@@ -60,6 +71,7 @@ bool platformStartup() {
       std::fprintf(stderr, "s3dtool: no display (set DISPLAY or QT_QPA_PLATFORM)\n");
       return false;
     }
+    chooseWaylandOnWaylandSession();
     static int argc = 1;
     static char name[] = "s3dtool";
     static char* argv[] = {name, nullptr};
@@ -78,6 +90,7 @@ bool platformStartup() {
 }
 
 void platformEndProcess(int exitCode) {
+  if (flipRecording()) qtCollectPresentFeedback(true);
   finishFlipReport();
   closeAllWindows();
   qtRemoveKeyFilter();

@@ -1,7 +1,11 @@
 // Qt window system: top-level windows with a title bar, system menu and close
 // box, fixed in size. Sizes and positions are physical pixels; on a scaled
 // display Qt's size is rounded up to the next whole device-independent unit,
-// and on X11 the window is then given its exact size in pixels.
+// and on X11 the window is then given its exact size in pixels. On Wayland
+// the compositor places the window and a buffer is a whole number of units
+// at the output's scale, so at scale 2 an odd side gets one pixel more; the
+// picture stays 1:1 at the area's corner. Each window's pixel mapping is
+// judged once it is shown (windows_pixel_mapping.cpp).
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -17,6 +21,7 @@
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
 #include "platform/qt/qt_windows.h"
+#include "platform/qt/windows_pixel_mapping.h"
 #include "platform/windowing.h"
 
 using namespace s3d;
@@ -149,6 +154,7 @@ WindowId openWindow(int x, int y, int width, int height, const std::string& titl
   waitUntilShown(*frame);
   // Only a window that exists can be given its size in pixels.
   qtSetNativeInsideSize(*frame, clampSide(width), clampSide(height));
+  qtJudgeWindowMapping(*frame);
   return handle;
 }
 

@@ -29,9 +29,10 @@ class EventTest : public QtTest {
 
   // Sends a key press the way the window system delivers one: to the
   // window's own surface, from where Qt hands it to the focus widget.
+  // `symbol` is the key symbol the window system gives (0: none).
   static void press(QMainWindow* frame, int key, Qt::KeyboardModifiers modifiers,
-                    bool autoRepeat = false, QEvent::Type type = QEvent::KeyPress) {
-    QKeyEvent event(type, key, modifiers, QString(), autoRepeat);
+                    bool autoRepeat = false, QEvent::Type type = QEvent::KeyPress, quint32 symbol = 0) {
+    QKeyEvent event(type, key, modifiers, 0, symbol, 0, QString(), autoRepeat);
     QCoreApplication::sendEvent(frame->windowHandle(), &event);
   }
 };
@@ -76,6 +77,7 @@ TEST_F(EventTest, KeypadShortcutsWhileTheWindowIsActive) {
     bool autoRepeat;
     QEvent::Type type;
     int menuId;  // 0: no event
+    quint32 symbol = 0;  // the window system's key symbol
   };
   const Press presses[] = {
       {Qt::Key_Plus, Qt::KeypadModifier, false, QEvent::KeyPress, 9},
@@ -88,12 +90,19 @@ TEST_F(EventTest, KeypadShortcutsWhileTheWindowIsActive) {
       {Qt::Key_Plus, Qt::KeypadModifier, false, QEvent::KeyRelease, 0},
       {Qt::Key_Plus, Qt::KeypadModifier, true, QEvent::KeyPress, 9},
       {Qt::Key_Asterisk, Qt::KeypadModifier, false, QEvent::KeyPress, 0},
+      // Qt's Wayland platform leaves the keypad unmarked; its key symbols
+      // (KP_Add, KP_Subtract) tell it from the main keyboard's (plus, minus).
+      {Qt::Key_Plus, Qt::NoModifier, false, QEvent::KeyPress, 9, 0xffab},
+      {Qt::Key_Minus, Qt::NoModifier, false, QEvent::KeyPress, 8, 0xffad},
+      {Qt::Key_Plus, Qt::NoModifier, false, QEvent::KeyPress, 0, 0x2b},
+      {Qt::Key_Minus, Qt::NoModifier, false, QEvent::KeyPress, 0, 0x2d},
+      {Qt::Key_Plus, Qt::ShiftModifier, false, QEvent::KeyPress, 0, 0xffab},
   };
   const WindowId w = openProgramWindow();
   QMainWindow* frame = qtWindow(w)->frame;
   ASSERT_TRUE(activate(frame));
   for (const Press& p : presses) {
-    press(frame, p.key, p.modifiers, p.autoRepeat, p.type);
+    press(frame, p.key, p.modifiers, p.autoRepeat, p.type, p.symbol);
     const std::vector<int> codes = drainEvents();
     if (p.menuId == 0) {
       EXPECT_TRUE(codes.empty()) << p.key << " " << p.modifiers;

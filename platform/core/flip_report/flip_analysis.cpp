@@ -171,6 +171,16 @@ const char* refreshSourceName(RefreshSource source) {
   return "unknown";
 }
 
+const char* pixelMappingName(PixelMapping mapping) {
+  switch (mapping) {
+    case PixelMapping::Exact: return "exact";
+    case PixelMapping::Scaled: return "scaled";
+    case PixelMapping::Unknown: return "unknown";
+    case PixelMapping::NotSaid: break;
+  }
+  return nullptr;
+}
+
 void addInterval(IntervalHistogram& h, std::int64_t ticks) {
   ticks = std::max<std::int64_t>(ticks, 0);
   if (h.counts.empty()) {
@@ -201,17 +211,32 @@ std::int64_t intervalQuantile(const IntervalHistogram& h, double q) {
 std::int64_t addFlip(FlipAnalysis& a, const FlipSample& f) {
   if (a.flips == 0) a.firstHanded = f.handed;
   const std::int64_t time = f.handed - a.firstHanded;
+  if (f.outcome == FlipOutcome::Discarded) {
+    ++a.discarded;
+    a.lastLate = a.lastSwap = 0;
+    a.lastLateByTime = false;
+    a.carriedPause |= f.pause;
+    if (f.parity != HalfFrame::None) ++a.halfFrames;
+    if (a.flips > 0) addInterval(a.intervals, f.returned - a.lastReturned);
+    a.lastReturned = f.returned;
+    ++a.flips;
+    return -1;
+  }
+  if (f.outcome == FlipOutcome::Presented) ++a.presented;
   const std::int64_t index = refreshIndex(a, f);
   a.lastLate = a.lastSwap = 0;
   a.lastLateByTime = false;
-  if (a.havePrevious && f.pause != 0) {
+  // A pause that ends on a discarded flip ends on the next one shown.
+  const std::uint8_t pause = f.pause | a.carriedPause;
+  a.carriedPause = 0;
+  if (a.havePrevious && pause != 0) {
     // The program stopped flipping (or flipped off its pace) by its own
     // choice: counted apart, and the eye phase is taken afresh after it.
-    const std::int64_t interval = f.returned - a.previous.returned;
+    const std::int64_t interval = f.returned - a.lastReturned;
     a.pausedTicks += std::max<std::int64_t>(interval, 0);
     for (int b = 0; b < kPauseKinds; ++b)
-      if (f.pause & (1u << b)) ++a.pausesByKind[static_cast<std::size_t>(b)];
-    FlipEvent e{a.flips, time, interval, f.pause};
+      if (pause & (1u << b)) ++a.pausesByKind[static_cast<std::size_t>(b)];
+    FlipEvent e{a.flips, time, interval, pause};
     keep(a.pauseEvents, a.pausesSeen, e);
     a.pauses = a.pausesSeen;
     for (CadenceTrack& t : a.tracks) {
@@ -219,7 +244,7 @@ std::int64_t addFlip(FlipAnalysis& a, const FlipSample& f) {
       t.outOfPhase = false;
     }
   } else if (a.havePrevious) {
-    const std::int64_t interval = f.returned - a.previous.returned;
+    const std::int64_t interval = f.returned - a.lastReturned;
     addInterval(a.intervals, interval);
     if (f.parity != HalfFrame::None && a.previous.parity != HalfFrame::None &&
         2 * interval > 3 * a.nominalInterval) {
@@ -247,6 +272,8 @@ FlipReport summariseFlips(const FlipAnalysis& a, double cpuShare) {
   r.halfFrames = a.halfFrames;
   r.withCounter = a.withCounter;
   r.discontinuities = a.discontinuities;
+  r.presented = a.presented;
+  r.discarded = a.discarded;
   r.seconds = a.flips ? static_cast<double>(a.lastReturned - a.firstHanded) / r.frequency : 0;
   r.cpuShare = cpuShare;
   r.intervalMin = a.intervals.total ? a.intervals.min : 0;
@@ -340,6 +367,14 @@ std::string flipReportJson(const FlipReport& r, const std::string& recent) {
       << ", \"events\": " << events(r.lateEvents, r, "late_ms", true) << "},\n"
       << "  \"eye_swaps\": null,\n";
   }
+  s << "  \"feedback\": ";
+  if (r.feedbackSource.empty())
+    s << "null,\n";
+  else
+    s << "{\"source\": \"" << r.feedbackSource << "\", \"presented\": " << r.presented
+      << ", \"discarded\": " << r.discarded << "},\n";
+  const char* mapping = pixelMappingName(r.pixelMapping);
+  s << "  \"pixel_mapping\": " << (mapping ? std::string("\"") + mapping + "\"" : std::string("null")) << ",\n";
   s << "  \"cpu_share\": " << (r.cpuShare >= 0 ? number(r.cpuShare, 4) : "null") << ",\n"
     << "  \"recent_flips\": " << (recent.empty() ? "[]" : recent) << "\n"
     << "}\n";
@@ -359,5 +394,8 @@ std::string flipSummaryLine(const FlipReport& r) {
     s << ": estimated from return times, late " << r.late << ", eye swaps unknown";
   }
   if (r.pauses > 0) s << "; pauses " << r.pauses << " (" << number(r.pausedSeconds, 1) << " s)";
+  if (!r.feedbackSource.empty())
+    s << "; " << r.feedbackSource << ": presented " << r.presented << ", discarded " << r.discarded;
+  if (const char* mapping = pixelMappingName(r.pixelMapping)) s << "; pixels " << mapping;
   return s.str();
 }

@@ -19,6 +19,8 @@ using namespace s3d;
 enum class HalfFrame : std::uint8_t { Even = 0, Odd = 1, None = 2 };
 
 const char* refreshSourceName(RefreshSource source);
+// "exact", "scaled", "unknown"; nullptr when not said.
+const char* pixelMappingName(PixelMapping mapping);
 
 struct FlipSample {
   std::int64_t handed = 0;    // clock ticks: handed to the display
@@ -28,6 +30,7 @@ struct FlipSample {
   std::uint64_t refresh = 0;      // the display's refresh counter where it landed
   std::int64_t refreshTime = 0;   // clock ticks when that refresh began, 0 unknown
   std::uint8_t pause = 0;  // FlipPause kinds the interval before this flip spans
+  FlipOutcome outcome = FlipOutcome::NotSaid;
 };
 
 constexpr int kMaxCadence = 8;
@@ -81,6 +84,11 @@ struct FlipAnalysis {
   RefreshSource periodSource = RefreshSource::Unknown;
 
   std::uint64_t flips = 0, halfFrames = 0, withCounter = 0, discontinuities = 0;
+  // Presentation feedback: flips said shown, and said never shown. A
+  // discarded flip is left out of the cadence walk, so the half-frame
+  // before it stayed on longer and the step to the next one is late.
+  std::uint64_t presented = 0, discarded = 0;
+  std::uint8_t carriedPause = 0;  // of discarded flips, for the next one shown
   std::int64_t firstHanded = 0, lastReturned = 0;
   bool havePrevious = false;
   FlipSample previous;
@@ -116,6 +124,9 @@ std::int64_t addFlip(FlipAnalysis& a, const FlipSample& flip);
 struct FlipReport {
   std::int64_t frequency = 1;
   std::uint64_t flips = 0, halfFrames = 0, withCounter = 0, discontinuities = 0;
+  std::uint64_t presented = 0, discarded = 0;
+  std::string feedbackSource;  // empty: no feedback per flip
+  PixelMapping pixelMapping = PixelMapping::NotSaid;
   double seconds = 0;  // first hand-over to last return
   bool fromCounter = false;  // false: estimated from return times
   double refreshHz = 0;      // 0 unknown

@@ -46,8 +46,12 @@ struct Recorder {
   std::array<FlipSample, kFlipStatisticsWindow> pending{};
   std::array<RecentFlip, kRecent> recent{};
   double cpuAtFirstFlip = -1, realAtFirstFlip = 0;
+  std::string feedbackSource;
   FlipAnalysis analysis;
 };
+
+// Windows may open before a report starts; the worst mapping of the process.
+PixelMapping worstMapping = PixelMapping::NotSaid;
 
 Recorder& recorder() {
   static Recorder r;
@@ -62,6 +66,7 @@ void feedOldest(Recorder& r) {
   RecentFlip& kept = r.recent[(number - 1) % kRecent];
   kept.interval = r.analysis.havePrevious ? f.returned - r.analysis.previous.returned : -1;
   kept.index = addFlip(r.analysis, f);
+  if (f.outcome == FlipOutcome::Discarded) kept.index = -1;
   kept.handed = f.handed;
   kept.parity = f.parity;
   kept.late = r.analysis.lastLate;
@@ -163,7 +168,9 @@ void finishFlipReport() {
   while (r.fed < r.begun) feedOldest(r);
   const double cpu = processCpuSeconds(), real = realSeconds() - r.realAtFirstFlip;
   const double share = r.cpuAtFirstFlip >= 0 && cpu >= 0 && real > 0 ? (cpu - r.cpuAtFirstFlip) / real : -1;
-  const FlipReport report = summariseFlips(r.analysis, share);
+  FlipReport report = summariseFlips(r.analysis, share);
+  report.feedbackSource = r.feedbackSource;
+  report.pixelMapping = worstMapping;
   const bool written = writeAll(r.file, flipReportJson(report, recentJson(r)));
   r.file = nullptr;
   const bool pageWritten =
@@ -173,6 +180,7 @@ void finishFlipReport() {
   if (!written) std::fprintf(stderr, "flip report: cannot write %s\n", r.path.c_str());
   if (!pageWritten) std::fprintf(stderr, "flip report: cannot write %s\n", r.pagePath.c_str());
   r = Recorder{};
+  worstMapping = PixelMapping::NotSaid;
 }
 
 void noteHalfFrame(int parity) {
@@ -200,8 +208,11 @@ std::uint64_t currentFlipNumber() {
 
 void noteDisplayStatistics(const DisplayStatistics& s) {
   Recorder& r = recorder();
-  if (!r.on || s.refreshCount == 0 || s.presentCount <= r.fed || s.presentCount > r.begun) return;
+  const bool said = s.outcome != FlipOutcome::NotSaid;
+  if (!r.on || (s.refreshCount == 0 && !said) || s.presentCount <= r.fed || s.presentCount > r.begun) return;
   FlipSample& f = slotOf(r, s.presentCount);
+  f.outcome = s.outcome;
+  if (s.refreshCount == 0 || s.outcome == FlipOutcome::Discarded) return;
   f.hasRefresh = true;
   f.refresh = s.refreshCount;
   f.refreshTime = s.counterTime;
@@ -213,6 +224,15 @@ void noteRefreshPeriod(double seconds, RefreshSource source) {
   if (r.analysis.periodSource == RefreshSource::Counter && source != RefreshSource::Counter) return;
   r.analysis.refreshPeriod = seconds * static_cast<double>(clockFrequency());
   r.analysis.periodSource = source;
+}
+
+void noteFeedbackSource(const char* name) {
+  Recorder& r = recorder();
+  if (r.on && name) r.feedbackSource = name;
+}
+
+void notePixelMapping(PixelMapping mapping) {
+  if (static_cast<int>(mapping) > static_cast<int>(worstMapping)) worstMapping = mapping;
 }
 
 void flipHandedOver() {

@@ -1,0 +1,226 @@
+"""s3dtool on a Wayland compositor (Weston), scale 1 or 2.
+
+native: on a Wayland session s3dtool takes Qt's Wayland platform by itself.
+The picture is shown 1:1 (one picture pixel one output pixel) below the
+menu bar; "S3D 1 PIX VScan" chosen from the menu alternates the even and
+the odd half-frame; keypad plus moves both shifts and "Save System Status"
+writes them; the close box ends the program with exit code 0. Its flip
+report comes from presentation feedback: every flip counted, presented and
+discarded ones adding up, the source named, the mapping exact. Weston's
+headless and windowed backends time their frames in software (no vsync
+flag, refresh counter 0), so no timing figure is asserted.
+
+look: the same 1:1 picture on Weston's headless backend.
+
+xwayland: s3dtool asked for X11 while Weston runs at scale 2. Weston
+doubles the X window, so each picture pixel covers 2 x 2 output pixels;
+s3dtool cannot know this from X11, says so once on standard error with what
+to do, and its report says the mapping is unknown."""
+
+import argparse
+import json
+import os
+import sys
+
+from checks import BLACK, Expected, observe_alternation, with_columns
+from session import Failed, run_main, wait_until
+from weston_session import WestonSession
+
+PICTURE_EFFECT, PROJECT = 1, 0
+ONE_PIX_VSCAN, SAVE_SYSTEM_STATUS = 3, 1
+XWAYLAND_WARNING = "through a Wayland compositor (Xwayland)"
+
+
+def doubled(row):
+    return b"".join(row[i:i + 3] * 2 for i in range(0, len(row), 3))
+
+
+def find_picture(s, expected, zoom):
+    """Where the picture's top-left is on the output, each of its pixels
+    zoom x zoom output pixels; None when not there. The window's inside area
+    is the picture's size with the menu bar in it, so the picture's last
+    rows (as many as the menu bar is high, under 30 units) are cut off:
+    every row above them must be there, unchanged."""
+    shot = s.screenshot()
+    first = expected.picture.row(0)
+    if zoom == 2:
+        first = doubled(first)
+    for y in range(shot.height):
+        at = shot.row(y).find(first)
+        while at >= 0 and at % 3:
+            at = shot.row(y).find(first, at + 1)
+        if at < 0:
+            continue
+        x = at // 3
+        rows = [expected.picture.row(r) for r in range(expected.height)]
+        if zoom == 2:
+            rows = [doubled(r) for r in rows for _ in range(2)]
+        width = expected.width * zoom
+        shown = 0
+        while shown < len(rows) and shot.row(y + shown, x, x + width) == rows[shown]:
+            shown += 1
+        if len(rows) - shown < 30 * s.scale:
+            return x, y
+    return None
+
+
+def close_box(s, right, y0, y1, scale):
+    """The close box: the dark glyph at the right end of the title bar,
+    which lies between rows y0 and y1 of the output."""
+    x0, x1 = right - 70 * scale, right + 8 * scale
+    shot = s.screenshot(x0, y0, x1 - x0, y1 - y0)
+    dark = []
+    for cy in range(shot.height):
+        row = [cx for cx in range(shot.width) if sum(shot.at(cx, cy)) < 150]
+        if len(row) < shot.width // 2:  # not the compositor's dark panel
+            dark += [(cx, cy) for cx in row]
+    if not dark:
+        raise Failed("no close box found above the picture")
+    rightmost = max(cx for cx, _ in dark)
+    glyph = [(cx, cy) for cx, cy in dark if cx > rightmost - 14 * scale]
+    return (x0 + sum(cx for cx, _ in glyph) // len(glyph), y0 + sum(cy for _, cy in glyph) // len(glyph))
+
+
+def choose(s, x, top, scale, title_index, item_index):
+    """Opens a menu with a click on its title (the menu bar's titles sit at
+    its left, "Project" then "PictureEffect") and picks an item with the
+    arrow keys and Return."""
+    menu_y = top - 11 * scale
+    title_x = x + (25 if title_index == 0 else 85) * scale
+
+    def popup_open():
+        # The drop-down's plain light background over the picture.
+        strip = s.screenshot(title_x - 2 * scale, top + 12 * scale, 5 * scale, 1).row(0)
+        return len(set(strip[i:i + 3] for i in range(0, len(strip), 3))) == 1 and min(strip) > 180
+    s.click(title_x, menu_y)
+    wait_until(popup_open, 20, "the drop-down menu")
+    s.key(*(["Down"] * (item_index + 1) + ["Return"]))
+    wait_until(lambda: not popup_open(), 20, "the drop-down menu to close")
+
+
+def read_report(path):
+    with open(path) as f:
+        return json.load(f)
+
+
+def native(args):
+    expected = Expected(args.testgfx)
+    env = {"S3D_NO_GL": "1"} if args.no_gl else {}
+    with WestonSession(args.app, args.testgfx, scale=args.scale, backend="x11", env=env) as s:
+        report = os.path.join(s.workdir, "report.json")
+        s.start_app(["--flip-report", report])
+        s.park_pointer()
+        where = wait_until(lambda: find_picture(s, expected, 1), 30, "the picture 1:1 on the output")
+        x, y = where
+        print("scale %d: picture 1:1 at %d,%d" % (args.scale, x, y))
+        width = expected.width
+        row = expected.rows_where(expected.height, raster_magenta=True, plain=True)[0]
+        picture = expected.picture.row(row)
+        kinds = {"even half-frame": with_columns(picture, range(1, width, 2), BLACK),
+                 "odd half-frame": with_columns(picture, range(0, width, 2), BLACK)}
+        choose(s, x, y, args.scale, PICTURE_EFFECT, ONE_PIX_VSCAN)
+        seen = observe_alternation(lambda: s.screenshot(x, y + row, width, 1).row(0), kinds,
+                                   settle_seconds=20, samples=30)
+        print("S3D 1 PIX VScan:", seen)
+        # A click into the picture gives the window the keyboard back.
+        s.click(x + width // 2, y + expected.height // 2)
+        s.key("KP_Add", "KP_Add", "KP_Add")
+        settings = os.path.join(s.workdir, "sys.ini")
+        choose(s, x, y, args.scale, PROJECT, SAVE_SYSTEM_STATUS)
+        wait_until(lambda: os.path.exists(settings), 15, "sys.ini")
+        saved = open(settings, "rb").read()
+        if saved != b"3\r\n3\r\n":
+            raise Failed("sys.ini holds %r" % saved)
+        print("sys.ini:", saved)
+        # The title bar lies some 25 to 55 units above the picture, the menu bar between.
+        s.click(*close_box(s, x + width, y - 55 * args.scale, y - 20 * args.scale, args.scale))
+        code = s.wait_exit(20)
+        text = s.app_text()
+        if code != 0:
+            raise Failed("exit code %d: %s" % (code, text))
+        if "Wayland" in text or "Xwayland" in text:
+            raise Failed("a warning on native Wayland: " + text)
+        r = read_report(report)
+        feedback = r["feedback"]
+        print("report:", {k: r[k] for k in ("flips", "half_frames", "timing_source", "refresh", "pixel_mapping")},
+              feedback)
+        if r["pixel_mapping"] != "exact":
+            raise Failed("pixel mapping %r" % r["pixel_mapping"])
+        if not feedback or feedback["source"] != "presentation feedback":
+            raise Failed("no presentation feedback in the report: %r" % feedback)
+        if r["half_frames"] < 20 or feedback["presented"] < 20:
+            raise Failed("too few flips shown: %r" % r)
+        # An answer counts only while its flip is among the last 16; on a
+        # loaded machine the compositor's answers may come later than that.
+        answered = feedback["presented"] + feedback["discarded"]
+        if not r["flips"] // 2 <= answered <= r["flips"]:
+            raise Failed("%d flips, %d answered" % (r["flips"], answered))
+        summary = [line for line in text.splitlines() if line.startswith("flips ")]
+        wanted = "presentation feedback: presented %d, discarded %d; pixels exact" % (
+            feedback["presented"], feedback["discarded"])
+        if len(summary) != 1 or not summary[0].endswith(wanted):
+            raise Failed("summary line %r, wanted the end %r" % (summary, wanted))
+
+
+def xwayland(args):
+    expected = Expected(args.testgfx)
+    with WestonSession(args.app, args.testgfx, scale=args.scale, backend="x11", xwayland=True) as s:
+        report = os.path.join(s.workdir, "report.json")
+        s.start_app(["--flip-report", report], env={"QT_QPA_PLATFORM": "xcb"})
+        s.park_pointer()
+        window = wait_until(lambda: s.x_window("^S3D"), 30, "the window on Xwayland")
+        x, y, width, height = s.x_geometry(window)
+        if (width, height) != (expected.width, expected.height):
+            raise Failed("inside area %dx%d on X11" % (width, height))
+        # Weston draws the X screen at the output's scale: the area covers
+        # scale x scale output pixels per pixel, and the picture is nowhere 1:1.
+        wait_until(lambda: s.flips("present"), 20, "the picture presented")
+        if find_picture(s, expected, 1):
+            raise Failed("the picture 1:1 through Xwayland at scale %d" % args.scale)
+        print("scale %d through Xwayland: inside area %dx%d at %d,%d covers %dx%d output pixels" % (
+            args.scale, width, height, x, y, width * args.scale, height * args.scale))
+        top = y * args.scale
+        s.click(*close_box(s, (x + width) * args.scale, top - 30 * args.scale, top - 2 * args.scale, args.scale))
+        code = s.wait_exit(20)
+        text = s.app_text()
+        if code != 0:
+            raise Failed("exit code %d: %s" % (code, text))
+        warnings = [line for line in text.splitlines() if XWAYLAND_WARNING in line]
+        if len(warnings) != 1 or "Use Qt's Wayland platform" not in warnings[0]:
+            raise Failed("the Xwayland warning, once with what to do, is not in: " + text)
+        r = read_report(report)
+        if r["pixel_mapping"] != "unknown":
+            raise Failed("pixel mapping %r" % r["pixel_mapping"])
+        summary = [line for line in text.splitlines() if line.startswith("flips ")]
+        if len(summary) != 1 or not summary[0].endswith("; pixels unknown"):
+            raise Failed("summary line: %r" % summary)
+        print("warned:", warnings[0])
+        print("summary:", summary[0])
+
+
+def look(args):
+    """On the headless backend, which has no seat to drive the program
+    with: the picture 1:1 and nothing said about the mapping; the program
+    is then ended by its id."""
+    expected = Expected(args.testgfx)
+    with WestonSession(args.app, args.testgfx, scale=args.scale, backend="headless") as s:
+        s.start_app()
+        x, y = wait_until(lambda: find_picture(s, expected, 1), 30, "the picture 1:1 on the output")
+        print("headless, scale %d: picture 1:1 at %d,%d" % (args.scale, x, y))
+        if "Wayland" in s.app_text():
+            raise Failed("a warning on native Wayland: " + s.app_text())
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--testgfx", required=True)
+    parser.add_argument("--mode", choices=("native", "xwayland", "look"), required=True)
+    parser.add_argument("--scale", type=int, choices=(1, 2), default=1)
+    parser.add_argument("--no-gl", action="store_true")
+    args = parser.parse_args()
+    return run_main(lambda: {"native": native, "xwayland": xwayland, "look": look}[args.mode](args))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,253 @@
+"""One end-to-end session on Wayland: a private Weston compositor (pixman
+renderer, its own XDG_RUNTIME_DIR and socket) and s3dtool in a temporary
+folder that holds a copy of TESTGFX. Screenshots come from
+weston-screenshooter, which Weston offers only with --debug.
+
+Two backends: `headless` (no input at all) for what only needs looking at,
+and `x11` (Weston's output is a window on a private Xvfb) where the program
+is driven: xdotool types and clicks into Weston's window, and Weston hands
+that to its Wayland clients as a seat's keyboard and pointer. With
+`xwayland` Weston also runs an X server for X11 clients. A compositor that
+fails to start is tried again; every process started here is ended here,
+by its own id; every wait is bounded."""
+
+import glob
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+from pictures import read_ppm
+from session import Failed, wait_until
+
+
+def _end(process):
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(5)
+
+
+class WestonSession:
+    def __init__(self, app, testgfx, scale=1, backend="headless", xwayland=False, env=None,
+                 size=(1024, 768)):
+        self.app_path, self.testgfx, self.scale = app, testgfx, scale
+        self.backend, self.xwayland, self.extra_env, self.size = backend, xwayland, env or {}, size
+        self.xvfb = self.weston = self.app = None
+        self.workdir = tempfile.mkdtemp(prefix="s3d-wayland-")
+        self.runtime = os.path.join(self.workdir, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        self.shots = os.path.join(self.workdir, "shots")
+        os.mkdir(self.shots)
+        self.keep = False
+        self.x_display = None  # Xwayland's display, when asked for
+
+    # ---- life cycle -----------------------------------------------------
+
+    def __enter__(self):
+        try:
+            if self.backend == "x11":
+                self._start_xvfb()
+            for attempt in range(3):
+                if self._start_weston(attempt):
+                    break
+            else:
+                raise Failed("weston did not start (see weston-*.log)")
+        except BaseException:
+            self.keep = True
+            self._stop()
+            raise
+        return self
+
+    def __exit__(self, kind, value, trace):
+        if kind is not None:
+            self.keep = True
+        self._stop()
+        if self.keep:
+            print("kept for inspection:", self.workdir)
+        else:
+            shutil.rmtree(self.workdir, ignore_errors=True)
+        return False
+
+    def _stop(self):
+        for process in (self.app, self.weston, self.xvfb):
+            _end(process)
+
+    def _base_env(self):
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
+        for name in ("QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "WAYLAND_DISPLAY", "DISPLAY", "S3D_NO_GL",
+                     "WAYLAND_SOCKET"):
+            env.pop(name, None)
+        return env
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        width, height = self.size[0] * self.scale + 64, self.size[1] * self.scale + 64
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
+             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        import select
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                raise Failed("Xvfb did not report a display")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise Failed("Xvfb ended before reporting a display")
+            number += chunk
+        os.close(read_end)
+        self.input_display = ":" + number.decode().strip()
+
+    def _start_weston(self, attempt):
+        self.socket = "s3d-wayland-%d-%d" % (os.getpid(), attempt)
+        self.weston_log = os.path.join(self.workdir, "weston-%d.log" % attempt)
+        command = ["weston", "--backend=%s-backend.so" % self.backend, "--use-pixman",
+                   "--scale=%d" % self.scale, "--width=%d" % self.size[0], "--height=%d" % self.size[1],
+                   "--socket=" + self.socket, "--debug", "--idle-time=0", "--log=" + self.weston_log]
+        if self.xwayland:
+            command.append("--xwayland")
+        env = self._base_env()
+        if self.backend == "x11":
+            env["DISPLAY"] = self.input_display
+        self.weston = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def ready():
+            if self.weston.poll() is not None:
+                return "ended"
+            if not os.path.exists(os.path.join(self.runtime, self.socket)):
+                return None
+            if self.xwayland and not self._xwayland_display():
+                return None
+            return "ready"
+        try:
+            state = wait_until(ready, 20, "weston")
+        except Failed:
+            state = "late"
+        if state == "ready":
+            self.x_display = self._xwayland_display()
+            return True
+        _end(self.weston)
+        self.weston = None
+        return False
+
+    def _xwayland_display(self):
+        try:
+            with open(self.weston_log) as f:
+                found = re.search(r"xserver listening on display (:\d+)", f.read())
+        except FileNotFoundError:
+            return None
+        return found.group(1) if found else None
+
+    def wayland_env(self):
+        """What a client of this compositor runs with: the Wayland socket, and
+        Xwayland's display when there is one."""
+        env = dict(self._base_env(), WAYLAND_DISPLAY=self.socket)
+        if self.x_display:
+            env["DISPLAY"] = self.x_display
+        return env
+
+    def start_app(self, args=(), env=None):
+        shutil.copytree(self.testgfx, os.path.join(self.workdir, "TESTGFX"))
+        self.app_log = os.path.join(self.workdir, "s3dtool.log")
+        self.app_output = open(self.app_log, "w")
+        self.flip_log = os.path.join(self.workdir, "flips.log")
+        run_env = dict(self.wayland_env(), S3D_FLIP_LOG=self.flip_log, **self.extra_env)
+        run_env.update(env or {})
+        self.app = subprocess.Popen([self.app_path] + list(args), cwd=self.workdir, env=run_env,
+                                    stdout=self.app_output, stderr=subprocess.STDOUT)
+        wait_until(lambda: self.flips() or self.app.poll() is not None, 30, "the first frame")
+        if self.app.poll() is not None:
+            raise Failed("s3dtool ended at start: " + self.app_text())
+
+    def app_text(self):
+        self.app_output.flush()
+        with open(self.app_log) as f:
+            return f.read()
+
+    def wait_exit(self, seconds):
+        try:
+            return self.app.wait(seconds)
+        except subprocess.TimeoutExpired:
+            raise Failed("s3dtool did not end")
+
+    def flips(self, cause=None):
+        try:
+            with open(self.flip_log) as f:
+                lines = [line.split() for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+        return [float(t) for t, _, c in lines if cause in (None, c)]
+
+    # ---- looking ----------------------------------------------------------
+
+    def screenshot(self, x=0, y=0, width=None, height=None):
+        """The output in its physical pixels, or a part of it."""
+        for old in glob.glob(os.path.join(self.shots, "*.png")):
+            os.remove(old)
+        result = subprocess.run(["weston-screenshooter"], cwd=self.shots, env=self.wayland_env(),
+                                capture_output=True, timeout=30)
+        made = glob.glob(os.path.join(self.shots, "*.png"))
+        if result.returncode != 0 or len(made) != 1:
+            raise Failed("weston-screenshooter: " + result.stderr.decode(errors="replace"))
+        command = ["convert", made[0], "-depth", "8"]
+        if width is not None:
+            command += ["-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage"]
+        converted = subprocess.run(command + ["ppm:-"], capture_output=True, timeout=30)
+        if converted.returncode != 0:
+            raise Failed("convert: " + converted.stderr.decode(errors="replace"))
+        return read_ppm(converted.stdout)
+
+    def x_window(self, name):
+        """A visible window on Xwayland whose title matches, or None."""
+        env = dict(self._base_env(), DISPLAY=self.x_display)
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=env,
+                                capture_output=True, timeout=30)
+        ids = result.stdout.decode().split()
+        return ids[0] if ids else None
+
+    def x_geometry(self, window):
+        """(x, y, width, height) of an Xwayland window's inside area, in X's units."""
+        env = dict(self._base_env(), DISPLAY=self.x_display)
+        out = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, timeout=30)
+        values = {}
+        for line in out.stdout.decode().splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
+
+    # ---- driving (x11 backend) ------------------------------------------------
+
+    def _xdotool(self, *args):
+        env = dict(self._base_env(), DISPLAY=self.input_display)
+        result = subprocess.run(["xdotool"] + list(args), env=env, capture_output=True, timeout=30)
+        if result.returncode != 0:
+            raise Failed("xdotool: " + result.stderr.decode(errors="replace"))
+        return result.stdout.decode()
+
+    # Weston's output window is the only window on its Xvfb, at the corner,
+    # one of its pixels one of the output's.
+
+    def key(self, *keys):
+        self._xdotool("key", "--delay", "60", *keys)
+
+    def click(self, x, y):
+        """A click at a point of the output, in its physical pixels; the
+        pointer then goes to the output's far corner, out of the pictures."""
+        self._xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.1)
+        self._xdotool("click", "1")
+        self.park_pointer()
+
+    def park_pointer(self):
+        self._xdotool("mousemove", "--sync", str(self.size[0] * self.scale - 1),
+                      str(self.size[1] * self.scale - 1))
