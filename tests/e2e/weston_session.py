@@ -198,12 +198,12 @@ class WestonSession:
         made = glob.glob(os.path.join(self.shots, "*.png"))
         if result.returncode != 0 or len(made) != 1:
             raise Failed("weston-screenshooter: " + result.stderr.decode(errors="replace"))
-        command = ["convert", made[0], "-depth", "8"]
+        command = ["convert-im6.q16", made[0], "-depth", "8"]
         if width is not None:
             command += ["-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage"]
         converted = subprocess.run(command + ["ppm:-"], capture_output=True, timeout=30)
         if converted.returncode != 0:
-            raise Failed("convert: " + converted.stderr.decode(errors="replace"))
+            raise Failed("convert-im6.q16: " + converted.stderr.decode(errors="replace"))
         return read_ppm(converted.stdout)
 
     def x_window(self, name):
