@@ -274,6 +274,25 @@ TEST_F(FlipPageTest, TheJsonGoesBesideThePageAndTheSummaryLineCountsPauses) {
   EXPECT_NE(page.find(std::filesystem::path(json_).filename().string()), std::string::npos);
 }
 
+TEST_F(FlipPageTest, SessionsWithNoIntervalStillGiveAPage) {
+  // Closed before a flip, or after one: nothing to chart, nothing to divide by.
+  for (int flips : {0, 1}) {
+    SCOPED_TRACE(flips);
+    std::string reason;
+    ASSERT_TRUE(startFlipReport(html_, reason)) << reason;
+    for (int i = 0; i < flips; ++i) flipScreen(1);
+    testing::internal::CaptureStderr();
+    finishFlipReport();
+    testing::internal::GetCapturedStderr();
+    const Page p = readPage(text(html_), text(json_));
+    EXPECT_NE(p.html.find("<svg id=\"timeline\""), std::string::npos);
+    EXPECT_NE(p.html.find("<svg id=\"histogram\""), std::string::npos);
+    EXPECT_NE(p.html.find("</html>"), std::string::npos);
+    EXPECT_TRUE(p.late.empty() && p.gaps.empty() && p.lines.empty());
+    EXPECT_EQ(jsonNumber(p.json, "flips"), flips);
+  }
+}
+
 TEST_F(FlipPageTest, RefusesAPageThatCannotBeWritten) {
   std::string reason;
   EXPECT_FALSE(startFlipReport("/nonexistent-folder/report.html", reason));
