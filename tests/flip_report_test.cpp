@@ -218,6 +218,8 @@ TEST(FlipAnalysis, DiscardedHalfFramesCountAgainstTheDisplay) {
     std::uint64_t presented, discarded;
     std::uint64_t late, lateRefreshes, swaps;
     std::vector<std::uint64_t> lateFlips;
+    std::size_t pausedFlip = 0;  // the flip whose interval spans a menu pause; 0 none
+    std::uint64_t pauses = 0;
   };
   const FeedbackCase cases[] = {
       {"all presented", steady(12, 1), true, 12, 0, 0, 0, 0, {}},
@@ -229,6 +231,10 @@ TEST(FlipAnalysis, DiscardedHalfFramesCountAgainstTheDisplay) {
       // A compositor without a vertical blank: shown and lost are counted,
       // lateness is left to return times.
       {"no counter", {0, 1, 2, -1, 4, 5, 6}, false, 6, 1, 0, 0, 0, {}},
+      // A pause that ends on a discarded flip ends on the next one shown:
+      // counted once, and the step over it is no late flip.
+      {"pause ending on a discarded flip", {0, 1, 2, 3, -1, 9, 10, 11, 12}, true, 8, 1, 0, 0, 0, {}, 4, 1},
+      {"pause ending on a shown flip", {0, 1, 2, 3, 8, 9, 10, 11}, true, 8, 0, 0, 0, 0, {}, 4, 1},
   };
   for (const FeedbackCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,6 +253,7 @@ TEST(FlipAnalysis, DiscardedHalfFramesCountAgainstTheDisplay) {
       f.hasRefresh = c.counter && c.refreshes[i] >= 0;
       f.refresh = 900 + static_cast<std::uint64_t>(std::max<std::int64_t>(c.refreshes[i], 0));
       f.refreshTime = 1000000 + c.refreshes[i] * kPeriod;
+      if (c.pausedFlip != 0 && i == c.pausedFlip) f.pause = PauseMenu;
       EXPECT_EQ(addFlip(a, f) < 0, !f.hasRefresh) << "flip " << i;
     }
     FlipReport r = summariseFlips(a, -1);
@@ -257,6 +264,7 @@ TEST(FlipAnalysis, DiscardedHalfFramesCountAgainstTheDisplay) {
     EXPECT_EQ(r.fromCounter, c.counter);
     EXPECT_EQ(r.late, c.late);
     EXPECT_EQ(flipsOf(r.lateEvents), c.lateFlips);
+    EXPECT_EQ(r.pauses, c.pauses);
     if (c.counter) {
       EXPECT_EQ(r.cadence, 1);
       EXPECT_EQ(r.lateRefreshes, c.lateRefreshes);

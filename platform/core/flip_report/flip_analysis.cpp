@@ -254,7 +254,11 @@ std::int64_t addFlip(FlipAnalysis& a, const FlipSample& f) {
   }
   if (f.parity != HalfFrame::None) {
     ++a.halfFrames;
-    if (index >= 0) followCadences(a, f, index, time);
+    if (index >= 0) {
+      FlipSample shown = f;
+      shown.pause = pause;
+      followCadences(a, shown, index, time);
+    }
   }
   a.lateByTime = a.lateByTimeSeen;
   a.lastReturned = f.returned;
