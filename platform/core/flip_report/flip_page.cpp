@@ -230,6 +230,10 @@ std::string summary(const FlipReport& r) {
     pauses += " (" + fixed(r.pausedSeconds, 2) + " s: " + kinds + "), left out of the intervals and the late flips";
   }
   row(s, "pauses", pauses);
+  if (!r.feedbackSource.empty())
+    row(s, "presentation feedback", escaped(r.feedbackSource) + ": " + std::to_string(r.presented) + " presented, " +
+                                        std::to_string(r.discarded) + " discarded by the compositor");
+  if (const char* mapping = pixelMappingName(r.pixelMapping)) row(s, "pixel mapping", mapping);
   if (r.cpuShare >= 0) row(s, "CPU share", fixed(100.0 * r.cpuShare, 1) + " %");
   s << "</table>\n";
   return s.str();
