@@ -5,6 +5,8 @@
 #                       too), check the package lists, run every test, then
 #                       again under the sanitizers, then each fuzz target
 #                       briefly, then the Windows tests under Wine
+#   tools/dev.sh check [CTEST ARGS]  build build/ and run its tests, nothing
+#                       else (no installs, no other trees): the quick loop
 #   tools/dev.sh bench  install what is missing, build in Release, run the
 #                       benchmarks and write docs/performance.md
 #   tools/dev.sh fuzz [SECONDS]  run each fuzz target that long (default 60)
@@ -174,10 +176,15 @@ run_tree() {
   build_tree "$build" -DS3D_WITH_TESTS=OFF -DS3D_WITH_BENCH=OFF
 }
 
+# build/ with everything its tests need; `check` and `test` share it.
+test_tree() {
+  build_tree "$build" -DS3D_WITH_TESTS=ON -DS3D_WITH_BENCH=ON
+}
+
 # Every tree the test command builds, before any test runs: the package
 # check below sees all of them.
 test_trees() {
-  build_tree "$build" -DS3D_WITH_TESTS=ON -DS3D_WITH_BENCH=ON
+  test_tree
   build_tree "$sanitize_build" -DS3D_SANITIZE=ON -DS3D_WITH_QT=OFF -DS3D_WITH_BENCH=OFF
   fuzz_tree
 }
@@ -491,6 +498,10 @@ case "${1:-}" in
     install_missing package
     debian_package
     ;;
+  check)
+    test_tree
+    cd "$build" && exec ctest -j "$jobs" --output-on-failure "${@:2}"
+    ;;
   bench)
     install_missing bench
     # A Release tree of its own, so the test tree keeps its build type.
@@ -542,7 +553,7 @@ case "${1:-}" in
     qemu-aarch64 "$arm64_build/rasteriser_equivalence_test"
     ;;
   *)
-    echo "usage: tools/dev.sh run|test|bench|fuzz [SECONDS]|deps [COMMAND]|packages [COMMAND]|check-packages|windows|package|fresh-package|fresh-check|arm64" >&2
+    echo "usage: tools/dev.sh run|test|check [CTEST ARGS]|bench|fuzz [SECONDS]|deps [COMMAND]|packages [COMMAND]|check-packages|windows|package|fresh-package|fresh-check|arm64" >&2
     exit 2
     ;;
 esac
