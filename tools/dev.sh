@@ -2,9 +2,10 @@
 # One entry for every developer task on a fresh Debian 12 machine:
 #   tools/dev.sh run    install what is missing, build, start s3dtool on TESTGFX
 #   tools/dev.sh test   install what is missing, build (the Windows programs
-#                       too), check the package lists, run every test, then
-#                       again under the sanitizers, then each fuzz target
-#                       briefly, then the Windows tests under Wine
+#                       and the ARM64 rasteriser test too), check the package
+#                       lists, run every test, then again under the
+#                       sanitizers, then each fuzz target briefly, then the
+#                       Windows tests under Wine and the ARM64 one under qemu
 #   tools/dev.sh check [CTEST ARGS]  build build/ and run its tests, nothing
 #                       else (no installs, no other trees): the quick loop
 #   tools/dev.sh bench  install what is missing, build in Release, run the
@@ -62,19 +63,22 @@ packages_fresh_check=(mmdebstrap debian-archive-keyring git)
 packages_package=(dpkg-dev)
 packages_fresh_package=(xvfb xdotool x11-utils imagemagick lintian)
 packages_arm64=(cmake ninja-build libgtest-dev g++-aarch64-linux-gnu qemu-user)
+# `test` builds and runs the ARM64 test too, so its lists hold arm64's.
 
 # Programs started by this script or by other programs rather than by the
 # test scripts (those are found in the scripts themselves): the Windows
 # part's too, which the Wine harness finds by name (tests/win32/wine.py).
 programs_test=(python3 xvfb-run xauth clang clang++ dpkg-buildflags dpkg-shlibdeps dpkg-deb
   apt-get dpkg-source nasm x86_64-w64-mingw32-strip zip
+  aarch64-linux-gnu-gcc aarch64-linux-gnu-g++ qemu-aarch64
   wine /usr/lib/wine/wine64 /usr/lib/wine/wineserver64
   Xwayland)  # started by weston in the Wayland end-to-end tests
 
 command_lists() {
   case $1 in
     run) echo run ;;
-    test|windows|check-packages) echo run test windows ;;
+    test|check-packages) echo run test windows arm64 ;;
+    windows) echo run test windows ;;
     bench|fuzz) echo run test ;;
     fresh-check) echo fresh_check ;;
     fresh-package) echo run package fresh_check fresh_package ;;
@@ -124,6 +128,7 @@ bench_build=${S3D_BENCH_BUILD_DIR:-$root/build-release}
 fuzz_build=${S3D_FUZZ_BUILD_DIR:-$root/build-fuzz}
 arm64_build=${S3D_ARM64_BUILD_DIR:-$root/build-arm64}
 windows_build=${S3D_WINDOWS_BUILD_DIR:-$root/build-windows}
+windows_fixtures_build=${S3D_WINDOWS_FIXTURES_BUILD_DIR:-$root/build-windows-fixtures}
 windows_zip=$root/dist/s3dtool-windows-x86_64.zip
 package_build=${S3D_PACKAGE_BUILD_DIR:-$root/build-package}
 
@@ -131,8 +136,12 @@ package_build=${S3D_PACKAGE_BUILD_DIR:-$root/build-package}
 # UndefinedBehaviorSanitizer, in its own tree without Qt and benchmarks. Any
 # single allocation over 640 MiB is an error: nothing may ask for more than
 # the largest picture file (512 MiB) at once.
-sanitizer_tests() {
+sanitize_tree() {
   build_tree "$sanitize_build" -DS3D_SANITIZE=ON -DS3D_WITH_QT=OFF -DS3D_WITH_BENCH=OFF
+}
+
+sanitizer_tests() {
+  sanitize_tree
   (cd "$sanitize_build" &&
     ASAN_OPTIONS=detect_leaks=1:max_allocation_size_mb=640:allocator_may_return_null=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -185,15 +194,18 @@ test_tree() {
 # check below sees all of them.
 test_trees() {
   test_tree
-  build_tree "$sanitize_build" -DS3D_SANITIZE=ON -DS3D_WITH_QT=OFF -DS3D_WITH_BENCH=OFF
+  sanitize_tree
   fuzz_tree
+  windows_tree
+  arm64_tree
 }
 
 # Fails naming each package the built trees, the programs and the tests
 # used that a new machine would not get from the lists.
 check_packages() {
   local trees=() t
-  for t in "$build" "$sanitize_build" "$fuzz_build" "$windows_build"; do
+  for t in "$build" "$sanitize_build" "$fuzz_build" "$windows_build" "$windows_fixtures_build" \
+    "$arm64_build"; do
     trees+=(--tree "$t")
   done
   python3 "$root/tools/check_packages.py" --source "$root" "${trees[@]}" \
@@ -218,37 +230,6 @@ fresh_check() {
   mmdebstrap --variant=apt --include=git bookworm "$rootfs" "$mirror"
   git clone --quiet "$root" "$rootfs/root/s3dtool"
   cp /etc/resolv.conf "$rootfs/etc/resolv.conf"
-  cat >"$rootfs/root/fresh-steps.sh" <<'STEPS'
-set -euo pipefail
-cd /root/s3dtool
-echo "fresh-check: packages marked as installed by hand: $(apt-mark showmanual | tr '\n' ' ')"
-echo "fresh-check: tools/dev.sh run, no display"
-if bash tools/dev.sh run >/root/run-no-display.log 2>&1; then
-  tail -n 20 /root/run-no-display.log; echo "fresh-check: run without a display did not fail" >&2; exit 1
-fi
-grep "no display" /root/run-no-display.log || { tail -n 40 /root/run-no-display.log; exit 1; }
-if dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q "install ok installed"; then
-  echo "fresh-check: run installed the test packages" >&2; exit 1
-fi
-echo "fresh-check: tools/dev.sh test"
-bash tools/dev.sh test
-echo "fresh-check: tools/dev.sh run under xvfb-run"
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
-  bash tools/dev.sh run >/root/run.log 2>&1 & app=$!
-  # The window is titled after the picture once that is loaded; then it
-  # must show more than black.
-  if ! windows=$(timeout 600 xdotool search --sync --onlyvisible --name "^S3D - "); then
-    tail -n 40 /root/run.log; exit 1
-  fi
-  xwininfo -id "$(echo "$windows" | head -n 1)" | grep -E "xwininfo:|Width:|Height:"
-  for try in $(seq 30); do
-    import -window root /root/fresh-window.png
-    [ "$(convert /root/fresh-window.png -format "%[max]" info:)" != 0 ] && break
-    [ "$try" = 30 ] && { echo "fresh-check: the window stayed black" >&2; exit 1; }
-    sleep 2
-  done
-  kill "$app"; wait "$app" || true'
-STEPS
   # Its own mount namespace: the mounts vanish with it whatever happens.
   unshare --mount --propagation private bash -c '
     set -e
@@ -258,7 +239,7 @@ STEPS
     mount -t tmpfs -o mode=1777 tmpfs "$r/dev/shm"
     mount --rbind /sys "$r/sys"
     chroot "$r" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
-      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash /root/fresh-steps.sh' \
+      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash /root/s3dtool/tools/fresh_check_steps.sh' \
     _ "$rootfs"
   echo "fresh-check: passed in $((SECONDS - started)) s; the window: $rootfs/root/fresh-window.png"
 }
@@ -359,14 +340,15 @@ STEPS
 
 # The Windows programs, cross-built with mingw-w64 against the decoders
 # built from Debian's sources (cached outside the tree). Their tests read
-# the picture fixtures the Linux build makes.
+# the picture fixtures made on the host, in a small tree of their own so that
+# build/ keeps the options it was configured with.
 windows_tree() {
   local deps
   deps=$(bash "$root/tools/windows/build_deps.sh" | tail -n 1)
-  cmake -S "$root" -B "$build" -G Ninja -DS3D_WITH_TESTS=ON -DS3D_WITH_BENCH=ON >/dev/null
-  cmake --build "$build" -j "$jobs" --target fixtures
+  cmake -S "$root" -B "$windows_fixtures_build" -G Ninja -DS3D_WITH_QT=OFF -DS3D_WITH_BENCH=OFF >/dev/null
+  cmake --build "$windows_fixtures_build" -j "$jobs" --target fixtures
   build_tree "$windows_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DS3D_WIN_DEPS="$deps" -DS3D_HOST_FIXTURE_DIR="$build/tests/fixtures"
+    -DS3D_WIN_DEPS="$deps" -DS3D_HOST_FIXTURE_DIR="$windows_fixtures_build/tests/fixtures"
 }
 
 # What a user unzips and double-clicks: one folder s3dtool-VERSION holding
@@ -468,6 +450,19 @@ windows_tests() {
   python3 "$root/tests/win32/run_tests.py" "$windows_build"/tests/win32/*.exe -- --gtest_brief=1
 }
 
+# The rasteriser and its equivalence test cross-built for ARM64 (its own
+# project, tools/arm64/), then run under qemu-aarch64.
+arm64_tree() {
+  cmake -S "$root/tools/arm64" -B "$arm64_build" -G Ninja -DCMAKE_SYSTEM_NAME=Linux \
+    -DCMAKE_SYSTEM_PROCESSOR=aarch64 -DCMAKE_C_COMPILER=aarch64-linux-gnu-gcc \
+    -DCMAKE_CXX_COMPILER=aarch64-linux-gnu-g++ >/dev/null
+  cmake --build "$arm64_build" -j "$jobs"
+}
+
+arm64_tests() {
+  qemu-aarch64 "$arm64_build/rasteriser_equivalence_test" --gtest_brief=1
+}
+
 # s3dtool.exe end to end under Wine.
 windows_e2e() {
   python3 "$root/tests/win32/e2e_win32.py" --app "$windows_build/s3dtool.exe" --testgfx "$root/TESTGFX"
@@ -483,7 +478,6 @@ case "${1:-}" in
   test)
     install_missing test
     test_trees
-    windows_tree
     check_packages
     (cd "$build" && ctest -j "$jobs" --output-on-failure)
     sanitizer_tests
@@ -493,6 +487,7 @@ case "${1:-}" in
     windows_package
     debian_package
     package_checks
+    arm64_tests
     ;;
   package)
     install_missing package
@@ -546,11 +541,8 @@ case "${1:-}" in
     ;;
   arm64)
     install_missing arm64
-    cmake -S "$root/tools/arm64" -B "$arm64_build" -G Ninja -DCMAKE_SYSTEM_NAME=Linux \
-      -DCMAKE_SYSTEM_PROCESSOR=aarch64 -DCMAKE_C_COMPILER=aarch64-linux-gnu-gcc \
-      -DCMAKE_CXX_COMPILER=aarch64-linux-gnu-g++ >/dev/null
-    cmake --build "$arm64_build" -j "$jobs"
-    qemu-aarch64 "$arm64_build/rasteriser_equivalence_test"
+    arm64_tree
+    arm64_tests
     ;;
   *)
     echo "usage: tools/dev.sh run|test|check [CTEST ARGS]|bench|fuzz [SECONDS]|deps [COMMAND]|packages [COMMAND]|check-packages|windows|package|fresh-package|fresh-check|arm64" >&2
