@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 #include "decode_support.h"
 #include "fixtures/pattern.h"
 #include "platform/core/decode/image.h"
@@ -332,12 +333,24 @@ TEST(Decoders, TiffWithABrokenStripKeepsTheOthers) {
   EXPECT_EQ(mismatch(image, patternPixel, 0, 0, kHeight - 1), "");
 }
 
+// Where each marker 0xFF `code` of a JPEG file starts, in file order, past
+// the start-of-image marker. Coded data follows each 0xFF of its own with a
+// zero byte, so a plain scan of the bytes finds markers only.
+std::vector<std::size_t> jpegMarkers(const Bytes& file, std::uint8_t code) {
+  std::vector<std::size_t> at;
+  for (std::size_t i = 2; i + 1 < file.size(); ++i)
+    if (file[i] == 0xFF && file[i + 1] == code) at.push_back(i);
+  return at;
+}
+
+constexpr std::uint8_t kStartOfScan = 0xDA;
+constexpr std::uint8_t kAdobeMarker = 0xEE;
+
 TEST(Decoders, JpegCutInItsDataStillDecodes) {
   const Bytes whole = readFixture("jpeg_rgb.jpg");
-  std::size_t scan = 0;
-  for (std::size_t i = 0; i + 1 < whole.size(); ++i)
-    if (whole[i] == 0xFF && whole[i + 1] == 0xDA) scan = i;
-  ASSERT_GT(scan, 0u);
+  const std::vector<std::size_t> scans = jpegMarkers(whole, kStartOfScan);
+  ASSERT_FALSE(scans.empty());
+  const std::size_t scan = scans.back();
   // Half of the coded data holds at least the first block.
   const std::size_t cut = scan + (whole.size() - scan) / 2;
   Image image;
@@ -353,10 +366,9 @@ TEST(Decoders, JpegCutInItsDataStillDecodes) {
 // decoding stops at the scan limit: a fatal error after the header.
 TEST(Decoders, JpegWithEndlessScansStops) {
   const Bytes whole = readFixture("jpeg_progressive.jpg");
-  std::size_t lastScan = 0;
-  for (std::size_t i = 0; i + 1 < whole.size(); ++i)
-    if (whole[i] == 0xFF && whole[i + 1] == 0xDA) lastScan = i;
-  ASSERT_GT(lastScan, 0u);
+  const std::vector<std::size_t> scans = jpegMarkers(whole, kStartOfScan);
+  ASSERT_FALSE(scans.empty());
+  const std::size_t lastScan = scans.back();
   ASSERT_EQ(whole[whole.size() - 2], 0xFF);
   ASSERT_EQ(whole.back(), 0xD9);
   Bytes endless(whole.begin(), whole.end() - 2);
@@ -372,10 +384,10 @@ TEST(Decoders, JpegWithEndlessScansStops) {
 // Without Adobe's marker the same stored inks are taken as plain ones.
 TEST(Decoders, JpegCmykWithoutAdobeMarkerTakesPlainInks) {
   Bytes file = readFixture("jpeg_cmyk.jpg");
-  std::size_t marker = 0;
-  for (std::size_t i = 2; i + 3 < file.size() && !marker; ++i)
-    if (file[i] == 0xFF && file[i + 1] == 0xEE) marker = i;
-  ASSERT_GT(marker, 0u) << "the fixture has an Adobe marker";
+  const std::vector<std::size_t> adobe = jpegMarkers(file, kAdobeMarker);
+  ASSERT_FALSE(adobe.empty()) << "the fixture has an Adobe marker";
+  const std::size_t marker = adobe.front();
+  ASSERT_LT(marker + 3, file.size());
   const std::size_t length = 2 + (file[marker + 2] << 8 | file[marker + 3]);
   file.erase(file.begin() + static_cast<std::ptrdiff_t>(marker),
              file.begin() + static_cast<std::ptrdiff_t>(marker + length));

@@ -102,6 +102,10 @@ TEST(FlipAnalysis, CadenceLateFlipsAndEyeSwaps) {
       // The phase is taken from the first steady step, so a late first flip
       // is late but swaps nothing.
       {"first flip late", {joined(steady(1, 1), steady(12, 1, 2))}, 1, {1}, 1, {}, true, 0},
+      // Two flips off the cadence before the first steady step: a phase
+      // taken from either of them would report a swap that never happened.
+      {"first two flips late", {joined({0, 2}, steady(12, 1, 4))}, 1, {1, 2}, 2, {}, true, 0},
+      {"cadence 2, first two flips late", {joined({0, 3}, steady(12, 2, 6))}, 2, {1, 2}, 2, {}, true, 0},
       {"counter wraps at 32 bits",
        {steady(12, 1), [=](std::int64_t r) { return (wrapAt - 5 + static_cast<std::uint64_t>(r)) % wrapAt; }},
        1, {}, 0, {}, true, 1},

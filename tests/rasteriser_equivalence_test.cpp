@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core_support.h"
+#include "mismatch_pictures.h"
 
 using namespace s3d;
 
@@ -137,9 +139,18 @@ class EquivalenceTest : public coretest::CoreTest, public ::testing::WithParamIn
     return strips;
   }
 
+  // On a mismatch the actual, expected and difference pictures are written
+  // out, named after the test and the step, and named in the message.
   void expectSame(const Reference& ref, const std::string& what) {
     const std::vector<Pixel> got = screenCopy();
-    ASSERT_EQ(got, ref.pixels()) << what << ": " << firstDifference(got, ref.pixels(), ref.width());
+    if (got == ref.pixels()) return;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name() + "." + what;
+    for (char& c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
+    const int height = static_cast<int>(ref.pixels().size()) / ref.width();
+    FAIL() << what << ": " << firstDifference(got, ref.pixels(), ref.width()) << "; "
+           << writeMismatchPictures(name, ref.width(), height, got, ref.pixels());
   }
 
   std::mt19937 rng_{20240611};

@@ -1,9 +1,12 @@
 // sys.ini: what readSettings accepts and what saveSettings writes.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/settings.h"
@@ -143,6 +147,37 @@ TEST_F(SettingsTest, FileThatCannotBeWrittenStaysAsItWas) {
   chmod("sys.ini", 0444);
   EXPECT_TRUE(saveAsUnprivilegedLeaves("5\r\n6\r\n"));
   chmod(dir.c_str(), 0755);
+}
+
+// A save that fails partway over an existing sys.ini: a child may write only
+// `limit` bytes to any file (with SIGXFSZ ignored the write fails instead),
+// so the new pair never fits. What did get written went to the temporary
+// file, which is gone again: the old bytes stay whole beside nothing else.
+TEST_F(SettingsTest, SaveThatFailsPartwayKeepsTheOldFile) {
+  const std::string old = "5\r\n6\r\n";
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{3}, rlim_t{8}, rlim_t{13}}) {
+    SCOPED_TRACE("file size limit " + std::to_string(limit));
+    writeFile("sys.ini", old);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit small{limit, limit};
+      if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(2);
+      app.shiftA = -123456789;
+      app.shiftB = -987654321;
+      saveSettings();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readFile("sys.ini"), old);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(".")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"TESTGFX", "sys.ini"})) << "a file left beside sys.ini";
+  }
 }
 
 TEST_F(SettingsTest, WritableFileInAFolderThatIsNotIsSavedInPlace) {

@@ -294,7 +294,8 @@ TEST_F(KillWhileSaving, SysIniAlwaysHoldsAWholeSavedPair) {
 }
 
 // What the next save removes: temporary files of sys.ini whose process is
-// gone. Those of a live process, and names of another form, stay.
+// gone. Those of a live process, and names of another form, stay; the same
+// whether that save makes sys.ini or replaces one.
 TEST_F(KillWhileSaving, TheNextSaveRemovesOnlyTemporaryFilesOfEndedProcesses) {
   const pid_t ended = fork();
   ASSERT_GE(ended, 0);
@@ -314,12 +315,17 @@ TEST_F(KillWhileSaving, TheNextSaveRemovesOnlyTemporaryFilesOfEndedProcesses) {
       {"sys.ini.tmp-x" + gone + "-0", false},
       {"other.ini.tmp-" + gone + "-0", false},
   };
-  for (const Case& c : cases) std::ofstream(c.name) << "1\r\n";
-  app.shiftA = 3;
-  app.shiftB = 4;
-  saveSettings();
-  EXPECT_EQ(readFile("sys.ini"), savedText(3, 4));
-  for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(c.name), !c.removed) << c.name;
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "over an existing sys.ini" : "no sys.ini yet");
+    std::filesystem::remove("sys.ini");
+    if (existing) std::ofstream("sys.ini") << savedText(1, 2);
+    for (const Case& c : cases) std::ofstream(c.name) << "1\r\n";
+    app.shiftA = 3;
+    app.shiftB = 4;
+    saveSettings();
+    EXPECT_EQ(readFile("sys.ini"), savedText(3, 4));
+    for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(c.name), !c.removed) << c.name;
+  }
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "platform/sprites.h"
 #include "platform/types.h"
 
+#include "platform/core/raster/sprite_objects.h"
+
 using namespace s3d;
 
 using testsupport::ProgramTest;
@@ -54,6 +56,7 @@ class FitTest : public ProgramTest, public ::testing::WithParamInterface<FitCase
 TEST_P(FitTest, PresentsFittedPictureAndSlicesIt) {
   const FitCase c = GetParam();
   writeDemo(c.width, c.height);
+  writeRaster(1, 8, distinctPixel);
   headless::queueAction([&] {
     EXPECT_EQ(app.pictureWidth, c.fitW);
     EXPECT_EQ(app.pictureHeight, c.fitH);
@@ -97,6 +100,14 @@ TEST_P(FitTest, PresentsFittedPictureAndSlicesIt) {
     int sw = 0, sh = 0;
     const Pixel* s = spritePixels(last, &sw, &sh);
     for (int y = 0; y < sh; ++y) ASSERT_EQ(s[y], kBlackPixel);
+
+    // Loaded again, as choosing an effect does: the raster copy is drawn one
+    // column wide and as tall as the fitted picture, not the file.
+    loadSourcePicture(demoPath());
+    const QuadObject* raster = quadTable().get(app.rasterQuad);
+    ASSERT_NE(raster, nullptr);
+    EXPECT_EQ(raster->width, 1);
+    EXPECT_EQ(raster->height, c.quadH);
   });
   headless::queueClose();
   EXPECT_EQ(runProgram(), 0);
