@@ -1,9 +1,9 @@
-// The program's two ways of telling the user something, both a message box
-// titled "S3D: Info". A leaf: every part of the program may include it.
+// The program's way of telling the user something: a message box titled
+// "S3D: Info". A leaf: it calls only the seam, so every part of the program
+// may include it. (The fatal error, which also releases everything, is the
+// shell's: app/shell.h.)
 #pragma once
 #include <string>
 
-// Shows the text, releases everything and ends the process with exit code 1.
-[[noreturn]] void fatalError(const std::string& text);
 // Shows the text and returns.
 void showInfo(const std::string& text);

@@ -1,5 +1,6 @@
 // releaseAll: frees whatever still exists, by kind, in a fixed order. Each
 // step skips what is not there, so it is safe at any point of start-up.
+// fatalError: the way out of a start-up that cannot go on.
 #include "app/app_state.h"
 #include "app/shell.h"
 #include "platform/desktop.h"
@@ -26,4 +27,11 @@ void releaseAll() {
   app.rasterSprite = app.rasterQuad = 0;
   for (Sprite& s : app.columnSprites) s = 0;
   for (Quad& q : app.columnQuads) q = 0;
+}
+
+void fatalError(const std::string& text) {
+  messageBox("S3D: Info", text, 0);
+  releaseAll();
+  // A start-up failure must not look like success to whoever started us.
+  platformEndProcess(1);
 }

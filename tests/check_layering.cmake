@@ -1,8 +1,12 @@
 # The layering the build relies on, checked from the sources (cmake -P, so
 # it runs wherever CMake does):
-#  - app/, picture/ and render/ include only each other, the seam headers
-#    directly in platform/ and C++ standard headers: no platform/core/ or
-#    realisation header, no OS header, no Qt header;
+#  - app/, picture/ and render/ include only the program's own headers, the
+#    seam headers directly in platform/ and C++ standard headers: no
+#    platform/core/ or realisation header, no OS header, no Qt header;
+#  - and within the program the includes go one way: app/ may include
+#    render/ and picture/, render/ may include picture/, and of app/ both
+#    include only the state record (app/app_state.h) and the message box
+#    (app/messages.h);
 #  - the seam headers themselves include only each other and the standard
 #    library, so the program stays free of them by way of the seam too;
 #  - no file of platform/core/ includes an OS header except its per-system
@@ -16,7 +20,7 @@ set(failures "")
 
 # A standard C++ header: <name> in lower case with no dot and no slash
 # (<vector>, <cmath>); Qt's <QWidget> and the OS's <unistd.h> are not.
-function(check_program_file file allowed_quoted)
+function(check_program_file file allowed_quoted rule)
   file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS lines)
     if(line MATCHES "#[ \t]*include[ \t]*<([^>]*)>")
@@ -27,7 +31,7 @@ function(check_program_file file allowed_quoted)
     elseif(line MATCHES "#[ \t]*include[ \t]*\"([^\"]*)\"")
       set(name "${CMAKE_MATCH_1}")
       if(NOT name MATCHES "${allowed_quoted}")
-        list(APPEND failures "${file}: \"${name}\" is below the seam")
+        list(APPEND failures "${file}: \"${name}\": ${rule}")
       endif()
     endif()
   endforeach()
@@ -37,13 +41,25 @@ endfunction()
 file(GLOB_RECURSE program_files "${SOURCE_DIR}/app/*.cpp" "${SOURCE_DIR}/app/*.h"
      "${SOURCE_DIR}/picture/*.cpp" "${SOURCE_DIR}/picture/*.h"
      "${SOURCE_DIR}/render/*.cpp" "${SOURCE_DIR}/render/*.h")
+set(seam "platform/[^/]+\\.h")
+set(app_leaves "app/(app_state|messages)\\.h")
 foreach(f IN LISTS program_files)
-  check_program_file("${f}" "^((app|picture|render)/[^/]+|platform/[^/]+\\.h)$")
+  file(RELATIVE_PATH rel "${SOURCE_DIR}" "${f}")
+  if(rel MATCHES "^picture/")
+    check_program_file("${f}" "^(picture/[^/]+|${app_leaves}|${seam})$"
+      "picture/ includes only picture/, app/app_state.h, app/messages.h and the seam")
+  elseif(rel MATCHES "^render/")
+    check_program_file("${f}" "^((render|picture)/[^/]+|${app_leaves}|${seam})$"
+      "render/ includes only render/, picture/, app/app_state.h, app/messages.h and the seam")
+  else()
+    check_program_file("${f}" "^((app|picture|render)/[^/]+|${seam})$"
+      "the program includes nothing below the seam")
+  endif()
 endforeach()
 
 file(GLOB seam_headers "${SOURCE_DIR}/platform/*.h")
 foreach(f IN LISTS seam_headers)
-  check_program_file("${f}" "^platform/[^/]+\\.h$")
+  check_program_file("${f}" "^${seam}$" "a seam header includes only other seam headers")
 endforeach()
 
 # OS headers the core must leave to its per-system files.

@@ -1,0 +1,2 @@
+// Breaks the layering on purpose: a core header is below the seam.
+#include "platform/core/handles.h"

@@ -1,0 +1,2 @@
+// Breaks the layering on purpose: picture/ is below render/.
+#include "render/effects.h"

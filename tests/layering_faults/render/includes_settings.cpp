@@ -1,0 +1,2 @@
+// Breaks the layering on purpose: settings belong to app/.
+#include "app/settings.h"
