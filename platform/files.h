@@ -6,12 +6,9 @@
 #include "platform/types.h"
 
 namespace s3d {
-constexpr char kPathSeparator =
-#ifdef _WIN32
-    '\\';
-#else
-    '/';
-#endif
+// The separator of the system built for: '/', or '\\' on Windows (defined
+// beside the core's system calls, files_posix.cpp and files_win32.cpp).
+extern const char kPathSeparator;
 }  // namespace s3d
 
 // The current directory, always ending with the separator; empty when unreadable.

@@ -28,8 +28,7 @@ constexpr int kOpaqueAlpha = 255;
 int initQuadSystem();
 
 // Opens the screen: a back buffer of exactly width x height pixels, black,
-// shown in the window at offset (x, y) of its client area. Sets the frame
-// rate limit to 60 when none was set. 0 on failure.
+// shown in the window at offset (x, y) of its client area. 0 on failure.
 int openScreenInWindow(s3d::NativeWindow window, int x, int y, int width, int height,
                        int stretch, int rightMargin, int bottomMargin);
 // Frees every sprite and the buffers (releaseAll's screen step).

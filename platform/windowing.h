@@ -1,5 +1,6 @@
 // Windows, menus, events, requesters and mouse. Realised by the window
-// system chosen at link time: platform/headless (scripted) or platform/qt.
+// system chosen at link time: platform/headless (scripted), platform/qt
+// (Linux) or platform/win32 (Windows).
 #pragma once
 #include <string>
 #include "platform/types.h"

@@ -22,6 +22,8 @@
 
 using namespace s3d;
 
+const char s3d::kPathSeparator = '/';
+
 namespace {
 
 bool writeAll(int fd, const char* data, std::size_t size, off_t at) {

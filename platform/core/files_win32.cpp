@@ -14,6 +14,8 @@
 #include "platform/core/system_files.h"
 #include "platform/files.h"
 
+const char s3d::kPathSeparator = '\\';
+
 namespace {
 
 // One read or write call moves at most this much (DWORD counts).
