@@ -63,3 +63,13 @@ void noteFeedbackSource(const char* name);
 // Told for each window as it opens; recorded whether or not a report runs
 // yet, as windows open before the first flip.
 void notePixelMapping(s3d::PixelMapping mapping);
+// The flip being presented now does not reach the display (the window is
+// minimised or hidden, or no device can be made); it still counts.
+void noteFlipNotShown();
+// The system call the realisation waits for the vertical blank with, where
+// it waits itself rather than inside its present; named with the timing
+// source. The last one told stands.
+void noteVerticalBlankWait(const char* name);
+// A problem of the presentation, for the report (the realisation says it
+// once; the last one told stands).
+void notePresentProblem(const char* text);

@@ -186,6 +186,46 @@ TEST(FlipAnalysis, WithoutRefreshInformationOnlyIntervalsAndLongOnes) {
   EXPECT_NE(json.find("\"cpu_share\": 0.1200"), std::string::npos);
 }
 
+// What the window system tells besides the flips: flips that did not reach
+// the display, the wait it made itself, and a problem, escaped for JSON.
+TEST(FlipAnalysis, NotShownFlipsTheWaitAndAProblemAreReported) {
+  const struct {
+    int notShown;
+    const char* wait;
+    const char* problem;
+    const char* waitJson;
+    const char* problemJson;
+    const char* lineEnd;
+  } cases[] = {
+      {0, "", "", "\"vblank_wait\": null", "\"problem\": null", "eye swaps unknown"},
+      {3, "DwmFlush", "lost \"device\"\n", "\"vblank_wait\": \"DwmFlush\"",
+       "\"problem\": \"lost \\\"device\\\"\\u000a\"", "eye swaps unknown, 3 not shown"},
+  };
+  for (const auto& c : cases) {
+    FlipAnalysis a;
+    a.frequency = kFrequency;
+    a.nominalInterval = kFrequency / 61;
+    a.wait = c.wait;
+    a.problem = c.problem;
+    for (int i = 0; i < 10; ++i) {
+      FlipSample f;
+      f.handed = 1000 + i * kPeriod;
+      f.returned = f.handed + 10;
+      f.shown = i >= c.notShown;
+      addFlip(a, f);
+    }
+    const FlipReport r = summariseFlips(a, -1);
+    EXPECT_EQ(r.flips, 10u);
+    const std::string json = flipReportJson(r, "");
+    EXPECT_NE(json.find("\"not_shown\": " + std::to_string(c.notShown) + ","), std::string::npos) << json;
+    EXPECT_NE(json.find(c.waitJson), std::string::npos) << json;
+    EXPECT_NE(json.find(c.problemJson), std::string::npos) << json;
+    const std::string line = flipSummaryLine(r);
+    EXPECT_EQ(line.substr(line.size() - std::string(c.lineEnd).size()), c.lineEnd) << line;
+    if (*c.wait) EXPECT_NE(line.find(std::string("return times after ") + c.wait), std::string::npos) << line;
+  }
+}
+
 TEST(FlipAnalysis, QuantilesStayWithinTheirBucket) {
   IntervalHistogram h;
   EXPECT_EQ(intervalQuantile(h, 0.5), 0);

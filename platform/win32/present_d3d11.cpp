@@ -2,13 +2,10 @@
 // (DXGI_SWAP_EFFECT_FLIP_DISCARD, no scaling) as large as the client area.
 // A flip copies the visible part of the back buffer into the swap chain's
 // buffer, black around it, and presents it; the buffers follow the client
-// area's size. The swap chain's pixel format is B8G8R8A8, the byte order of
+// area's size. The calls go through the table of present_calls.h. The swap chain's pixel format is B8G8R8A8, the byte order of
 // the buffer's XRGB words on this little-endian system.
-#include "platform/win32/present_paths.h"
+#include "platform/win32/present_calls.h"
 #include "platform/win32/present_statistics.h"
-// After windows.h, which they need.
-#include <d3d11.h>
-#include <dxgi1_2.h>
 
 namespace {
 
@@ -64,13 +61,11 @@ void noteFrameStatistics() {
 
 }  // namespace
 
-bool d3dOpen(HWND hwnd) {
-  d3dClose();
-  const D3D_FEATURE_LEVEL wanted[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
-                                      D3D_FEATURE_LEVEL_10_0};
-  D3D_FEATURE_LEVEL got{};
-  if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
-                               wanted, 3, D3D11_SDK_VERSION, &d3d.device, &got, &d3d.context))) {
+namespace {
+// A device of the driver type and a swap chain for the window; false, with
+// everything released, when either cannot be made.
+bool openWith(HWND hwnd, D3D_DRIVER_TYPE type) {
+  if (FAILED(presentCalls().createDevice(type, &d3d.device, &d3d.context)) || !d3d.device || !d3d.context) {
     d3dClose();
     return false;
   }
@@ -90,10 +85,11 @@ bool d3dOpen(HWND hwnd) {
   desc.Scaling = DXGI_SCALING_NONE;
   desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
   desc.AlphaMode = DXGI_ALPHA_MODE_IGNORE;
-  const HRESULT made = factory->CreateSwapChainForHwnd(d3d.device, hwnd, &desc, nullptr, nullptr, &d3d.chain);
-  if (SUCCEEDED(made)) factory->MakeWindowAssociation(hwnd, DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_WINDOW_CHANGES);
+  const HRESULT made = presentCalls().createSwapChain(factory, d3d.device, hwnd, &desc, &d3d.chain);
+  if (SUCCEEDED(made) && d3d.chain)
+    factory->MakeWindowAssociation(hwnd, DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_WINDOW_CHANGES);
   release(factory);
-  if (FAILED(made)) {
+  if (FAILED(made) || !d3d.chain) {
     d3dClose();
     return false;
   }
@@ -101,6 +97,14 @@ bool d3dOpen(HWND hwnd) {
   d3d.width = desc.Width;
   d3d.height = desc.Height;
   return true;
+}
+}  // namespace
+
+// The graphics hardware first; the system's software rasteriser (WARP)
+// where the hardware gives no device, as after a driver reset that failed.
+bool d3dOpen(HWND hwnd) {
+  d3dClose();
+  return openWith(hwnd, D3D_DRIVER_TYPE_HARDWARE) || openWith(hwnd, D3D_DRIVER_TYPE_WARP);
 }
 
 void d3dClose() {
@@ -111,23 +115,25 @@ void d3dClose() {
   d3d = D3d{};
 }
 
-bool d3dShow(HWND hwnd, const PlacedFrame& frame, unsigned syncInterval) {
-  if (!d3d.chain || hwnd != d3d.hwnd) return false;
+HRESULT d3dShow(HWND hwnd, const PlacedFrame& frame, unsigned syncInterval) {
+  if (!d3d.chain || hwnd != d3d.hwnd) return DXGI_ERROR_INVALID_CALL;
+  const PresentCalls& calls = presentCalls();
   const SIZE size = clientSize(hwnd);
-  if (size.cx <= 0 || size.cy <= 0) return true;  // nothing of the window shows
+  if (size.cx <= 0 || size.cy <= 0) return S_FALSE;  // nothing of the window shows
   if (static_cast<UINT>(size.cx) != d3d.width || static_cast<UINT>(size.cy) != d3d.height) {
-    if (FAILED(d3d.chain->ResizeBuffers(0, static_cast<UINT>(size.cx), static_cast<UINT>(size.cy),
-                                        DXGI_FORMAT_UNKNOWN, 0)))
-      return false;
+    const HRESULT resized = calls.resizeBuffers(d3d.chain, static_cast<UINT>(size.cx), static_cast<UINT>(size.cy));
+    if (FAILED(resized)) return resized;
     d3d.width = static_cast<UINT>(size.cx);
     d3d.height = static_cast<UINT>(size.cy);
   }
   ID3D11Texture2D* buffer = nullptr;
   ID3D11RenderTargetView* target = nullptr;
-  if (FAILED(d3d.chain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&buffer))) ||
-      FAILED(d3d.device->CreateRenderTargetView(buffer, nullptr, &target))) {
+  HRESULT got = calls.getBuffer(d3d.chain, &buffer);
+  if (SUCCEEDED(got)) got = calls.createTarget(d3d.device, buffer, &target);
+  if (FAILED(got) || !buffer || !target) {
+    release(target);
     release(buffer);
-    return false;
+    return FAILED(got) ? got : E_POINTER;
   }
   const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   d3d.context->ClearRenderTargetView(target, black);
@@ -140,7 +146,7 @@ bool d3dShow(HWND hwnd, const PlacedFrame& frame, unsigned syncInterval) {
   }
   release(target);
   release(buffer);
-  const HRESULT shown = d3d.chain->Present(syncInterval, 0);
+  const HRESULT shown = calls.present(d3d.chain, syncInterval, 0);
   if (SUCCEEDED(shown) && syncInterval != 0 && currentFlipNumber() != 0) noteFrameStatistics();
-  return SUCCEEDED(shown) || shown == DXGI_STATUS_OCCLUDED;
+  return shown;
 }

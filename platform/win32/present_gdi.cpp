@@ -1,12 +1,7 @@
 // The GDI path: the visible part of the back buffer copied with
 // SetDIBitsToDevice, the rest of the client area filled black. The wait
-// for the vertical blank is the compositor's: DwmFlush returns after its
-// next frame; where it returns at once or fails, there is no wait.
+// for the vertical blank is present_vblank's.
 #include "platform/win32/present_paths.h"
-// After windows.h, which it needs.
-#include <dwmapi.h>
-
-void gdiWaitForVerticalBlank() { DwmFlush(); }
 
 void gdiShow(HWND hwnd, HDC dc, const PlacedFrame& frame) {
   RECT client{};

@@ -16,16 +16,15 @@ struct VisiblePart {
 };
 VisiblePart visiblePart(const PlacedFrame& frame, int areaWidth, int areaHeight);
 
-// Direct3D 11: a device and a flip-model swap chain for the window. False
-// when either cannot be made.
+// Direct3D 11: a device (hardware, else WARP) and a flip-model swap chain
+// for the window. False, all released, when they cannot be made.
 bool d3dOpen(HWND hwnd);
 void d3dClose();
 // Copies the frame 1:1 into the swap chain's buffer (black around it) and
-// presents with the sync interval (1 waits for the vertical blank). False
-// when the device is gone; the caller falls back to GDI.
-bool d3dShow(HWND hwnd, const PlacedFrame& frame, unsigned syncInterval);
+// presents with the sync interval (1 waits for the vertical blank). The
+// first failure of the calls on the way (a lost device among them), S_FALSE
+// when the window has no inside area, else Present's own result.
+HRESULT d3dShow(HWND hwnd, const PlacedFrame& frame, unsigned syncInterval);
 
-// GDI: waits for the compositor's next frame where it can tell, then
-// SetDIBitsToDevice of the visible part, black around it.
-void gdiWaitForVerticalBlank();
+// GDI: SetDIBitsToDevice of the visible part, black around it.
 void gdiShow(HWND hwnd, HDC dc, const PlacedFrame& frame);

@@ -23,6 +23,8 @@ struct Win32Window {
   HMENU menuBar = nullptr;
   HACCEL accelerators = nullptr;  // made from `shortcuts`
   std::vector<ACCEL> shortcuts;
+  // A flip-model swap chain was made on it: GDI can no longer draw there.
+  bool hadFlipModel = false;
 };
 
 // nullptr for 0, an unknown or a closed handle.

@@ -265,6 +265,7 @@ std::int64_t addFlip(FlipAnalysis& a, const FlipSample& f) {
   a.previous = f;
   a.previousIndex = index;
   a.havePrevious = true;
+  if (!f.shown) ++a.notShown;
   ++a.flips;
   return index;
 }
@@ -278,6 +279,9 @@ FlipReport summariseFlips(const FlipAnalysis& a, double cpuShare) {
   r.discontinuities = a.discontinuities;
   r.presented = a.presented;
   r.discarded = a.discarded;
+  r.notShown = a.notShown;
+  r.wait = a.wait;
+  r.problem = a.problem;
   r.seconds = a.flips ? static_cast<double>(a.lastReturned - a.firstHanded) / r.frequency : 0;
   r.cpuShare = cpuShare;
   r.intervalMin = a.intervals.total ? a.intervals.min : 0;
@@ -335,6 +339,27 @@ FlipReport summariseFlips(const FlipAnalysis& a, double cpuShare) {
   return r;
 }
 
+namespace {
+// A text as the inside of a JSON string: quotes, backslashes and control
+// characters escaped.
+std::string jsonText(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+}  // namespace
+
 std::string flipReportJson(const FlipReport& r, const std::string& recent) {
   std::ostringstream s;
   const char* timing = r.fromCounter ? "refresh counter" : "return times";
@@ -343,6 +368,9 @@ std::string flipReportJson(const FlipReport& r, const std::string& recent) {
     << "  \"half_frames\": " << r.halfFrames << ",\n"
     << "  \"seconds\": " << number(r.seconds, 3) << ",\n"
     << "  \"timing_source\": \"" << timing << "\",\n"
+    << "  \"vblank_wait\": " << (r.wait.empty() ? "null" : "\"" + jsonText(r.wait) + "\"") << ",\n"
+    << "  \"not_shown\": " << r.notShown << ",\n"
+    << "  \"problem\": " << (r.problem.empty() ? "null" : "\"" + jsonText(r.problem) + "\"") << ",\n"
     << "  \"estimated\": " << (r.fromCounter ? "false" : "true") << ",\n"
     << "  \"flips_with_counter\": " << r.withCounter << ",\n"
     << "  \"counter_discontinuities\": " << r.discontinuities << ",\n"
@@ -395,8 +423,11 @@ std::string flipSummaryLine(const FlipReport& r) {
     else
       s << ": no steady cadence";
   } else {
-    s << ": estimated from return times, late " << r.late << ", eye swaps unknown";
+    s << ": estimated from return times";
+    if (!r.wait.empty()) s << " after " << r.wait;
+    s << ", late " << r.late << ", eye swaps unknown";
   }
+  if (r.notShown) s << ", " << r.notShown << " not shown";
   if (r.pauses > 0) s << "; pauses " << r.pauses << " (" << number(r.pausedSeconds, 1) << " s)";
   if (!r.feedbackSource.empty())
     s << "; " << r.feedbackSource << ": presented " << r.presented << ", discarded " << r.discarded;

@@ -31,6 +31,7 @@ struct FlipSample {
   std::int64_t refreshTime = 0;   // clock ticks when that refresh began, 0 unknown
   std::uint8_t pause = 0;  // FlipPause kinds the interval before this flip spans
   FlipOutcome outcome = FlipOutcome::NotSaid;
+  bool shown = true;              // false: did not reach the display (window hidden, no device)
 };
 
 constexpr int kMaxCadence = 8;
@@ -89,7 +90,12 @@ struct FlipAnalysis {
   // before it stayed on longer and the step to the next one is late.
   std::uint64_t presented = 0, discarded = 0;
   std::uint8_t carriedPause = 0;  // of discarded flips, for the next one shown
+  std::uint64_t notShown = 0;
   std::int64_t firstHanded = 0, lastReturned = 0;
+  // Told by the window system at any time: the wait for the vertical blank
+  // it makes itself (empty: none, or the present waits), and a problem of
+  // its presentation (empty: none).
+  std::string wait, problem;
   bool havePrevious = false;
   FlipSample previous;
   std::int64_t previousIndex = -1;  // refresh index of the previous flip, -1 none
@@ -127,6 +133,8 @@ struct FlipReport {
   std::uint64_t presented = 0, discarded = 0;
   std::string feedbackSource;  // empty: no feedback per flip
   PixelMapping pixelMapping = PixelMapping::NotSaid;
+  std::uint64_t notShown = 0;
+  std::string wait, problem;
   double seconds = 0;  // first hand-over to last return
   bool fromCounter = false;  // false: estimated from return times
   double refreshHz = 0;      // 0 unknown

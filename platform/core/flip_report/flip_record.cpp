@@ -235,6 +235,21 @@ void notePixelMapping(PixelMapping mapping) {
   if (static_cast<int>(mapping) > static_cast<int>(worstMapping)) worstMapping = mapping;
 }
 
+void noteFlipNotShown() {
+  Recorder& r = recorder();
+  if (r.on && r.inFlip) slotOf(r, r.begun).shown = false;
+}
+
+void noteVerticalBlankWait(const char* name) {
+  Recorder& r = recorder();
+  if (r.on) r.analysis.wait = name ? name : "";
+}
+
+void notePresentProblem(const char* text) {
+  Recorder& r = recorder();
+  if (r.on) r.analysis.problem = text ? text : "";
+}
+
 void flipHandedOver() {
   Recorder& r = recorder();
   if (!r.on) return;
