@@ -186,6 +186,12 @@ bool show(Win32Window* w, HDC paintDc, const PlacedFrame& frame, bool present) {
     if (!dc) return false;
     presentCalls().gdiDraw(w->hwnd, dc, frame);
     if (!paintDc) ReleaseDC(w->hwnd, dc);
+    // A window system may put a window's GDI drawing on the screen only
+    // when its thread next looks at its messages (Wine does): the flips of
+    // a loop iteration come without one, so only the last would ever show.
+    // A look that takes no message and does not wait; Windows' compositor
+    // takes the drawing without it.
+    if (present) MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     shown = true;
   } else {
     shown = showDirect3D(w, frame, 1);

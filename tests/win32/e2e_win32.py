@@ -4,18 +4,21 @@ Linux end-to-end tests. Three runs:
 
 1. Direct3D 11 at 96 DPI: the demonstration picture 1:1 below the menu bar
    in a window at the desktop's top-left; "S3D 1 PIX VScan" from the menu,
-   the half-frames alternating; keypad plus twice and "Save System Status"
+   the half-frames alternating; minimised for 10 s, the program drawing
+   nothing and taking no more processor time than in 10 s visible, then
+   alternating again once restored; keypad plus twice and "Save System Status"
    writing 2 CR LF 2 CR LF; "No S3D", then "Load Source Pic" with a typed
    path, the new picture 1:1 below the menu bar; the close
    box ending the program with exit code 0.
 2. GDI (S3D_NO_D3D=1) at 192 DPI (Wine's LogPixels): the picture still
-   1:1, every frame a half-frame of the effect; Alt+F4 ending with exit
-   code 0.
+   1:1, the half-frames alternating; the same minimised check; Alt+F4
+   ending with exit code 0.
 3. A picture given as the only argument (a path with a space): shown 1:1
    below the menu bar, the window titled after it.
 
 Both runs record a flip report (--flip-report): it must be valid, count the
-flips the window showed and name its timing sources. Each run prints the
+flips the window showed and those it did not (minimised), and name its
+timing sources (GDI: the wait for the vertical blank). Each run prints the
 time from launch to the first frame and the flip intervals (median, 99th
 percentile) of the effect and of the whole report: measured, not judged;
 Xvfb has no vertical blank.
@@ -28,6 +31,7 @@ import json
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import time
 
@@ -37,7 +41,7 @@ from checks import BLACK, Expected, observe_alternation, wait_for_picture, with_
 from e2e_load_picture import own_picture  # noqa: E402
 from pictures import write_png  # noqa: E402
 from session import Failed, Session, run_main, wait_until  # noqa: E402
-from wine import Wine, WineFailed, end_on_termination  # noqa: E402
+from wine import Wine, WineFailed, end_group, end_on_termination, processes_of  # noqa: E402
 
 PROJECT, PICTURE_EFFECT = 0, 1
 LOAD_SOURCE_PIC, SAVE_SYSTEM_STATUS = 0, 1
@@ -99,29 +103,83 @@ def flip_figures(session, since):
     return gaps[len(gaps) // 2], gaps[min(len(gaps) - 1, int(len(gaps) * 0.99))], len(gaps)
 
 
-def check_one_pix_vscan(s, expected, window, x, y, width, height, menu, both=True):
-    """Chooses the effect and looks at the half-frames: both must show, or
-    with both=False every sample must be one of them. Gives what was seen
-    and the flip figures."""
+def half_frames(s, expected, x, y, width, height, menu):
+    """A sampler of one picture row on the screen and the two half-frames
+    it may show."""
     dark_row = expected.rows_where(height - menu, raster_magenta=True, plain=True)[0]
     picture = expected.picture.row(dark_row)
     kinds = {"even half-frame": with_columns(picture, range(1, width, 2), BLACK),
              "odd half-frame": with_columns(picture, range(0, width, 2), BLACK)}
+    return (lambda: s.screenshot(x, y + menu + dark_row, width, 1).row(0)), kinds
+
+
+def check_one_pix_vscan(s, expected, window, x, y, width, height, menu):
+    """Chooses the effect and looks at the half-frames: both must show.
+    Gives what was seen and the flip figures."""
+    sample, kinds = half_frames(s, expected, x, y, width, height, menu)
     s.choose(window, menu, PICTURE_EFFECT, ONE_PIX_VSCAN)
     started = time.time()
-    sample = lambda: s.screenshot(x, y + menu + dark_row, width, 1).row(0)  # noqa: E731
-    if both:
-        seen = observe_alternation(sample, kinds)
-    else:
-        wait_until(lambda: sample() in kinds.values(), 10, "a half-frame")
-        seen = {name: 0 for name in kinds}
-        for _ in range(20):
-            names = [name for name, row in kinds.items() if row == sample()]
-            if not names:
-                raise Failed("a frame that is no half-frame")
-            seen[names[0]] += 1
+    seen = observe_alternation(sample, kinds)
     wait_until(lambda: len([t for t in s.flips("present") if t >= started]) >= 200, 30, "200 flips")
     return seen, flip_figures(s, started)
+
+
+def program_cpu_seconds(s):
+    """User plus system processor time so far of the program's processes
+    under this Wine prefix (not the Wine server's)."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    total = 0.0
+    for pid in processes_of(s.wine.prefix):
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                if b"s3dtool.exe" not in f.read():
+                    continue
+            with open("/proc/%d/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        total += (int(fields[11]) + int(fields[12])) / ticks
+    return total
+
+
+def show_window(s, state):
+    """Minimises or restores the program's window from another Windows
+    process, as the shell does (the window has no minimise box, and Wine
+    does not pass on an iconify by the X window manager to such a window)."""
+    helper = os.path.join(os.path.dirname(s.app_path), "s3d_show_window.exe")
+    process = s.wine.start([helper, state], stdout=subprocess.DEVNULL)
+    try:
+        code = process.wait(30)
+    except subprocess.TimeoutExpired:
+        end_group(process)
+        raise Failed("s3d_show_window %s did not end" % state)
+    if code != 0:
+        raise Failed("s3d_show_window %s: exit code %d" % (state, code))
+
+
+def check_minimised(s, expected, window, x, y, width, height, menu, seconds=10):
+    """During the effect: the processor time of `seconds` visible, then of
+    `seconds` minimised, which must draw nothing and take no more; then
+    restored, the half-frames alternate again. Gives both times."""
+    before = program_cpu_seconds(s)
+    time.sleep(seconds)
+    visible = program_cpu_seconds(s) - before
+    show_window(s, "minimize")
+    time.sleep(1)  # the frames on their way before it went
+    since = time.time()
+    before = program_cpu_seconds(s)
+    time.sleep(seconds)
+    minimised = program_cpu_seconds(s) - before
+    drawn = [t for t in s.flips() if t >= since]
+    show_window(s, "restore")
+    if drawn:
+        raise Failed("%d frames drawn while minimised" % len(drawn))
+    # A little slack for the samples' own rounding (1/100 s per process).
+    if minimised > visible * 1.1 + 0.1:
+        raise Failed("minimised: %.2f s of processor time in %d s, visible %.2f s" % (minimised, seconds, visible))
+    sample, kinds = half_frames(s, expected, x, y, width, height, menu)
+    observe_alternation(sample, kinds)
+    return visible, minimised
 
 
 def start(s, expected, path):
@@ -158,19 +216,25 @@ def check_flip_report(s, name, pauses):
         raise Failed("%s: a pause of %.3f s is in the intervals (max %.3f ms)"
                      % (name, longest, r["intervals_ms"]["max"]))
     shown = s.flips("present")
-    if not 0 <= r["flips"] - len(shown) <= 1:
-        raise Failed("%s: report counts %d flips, the window showed %d" % (name, r["flips"], len(shown)))
+    if not 0 <= r["flips"] - r["not_shown"] - len(shown) <= 1:
+        raise Failed("%s: report counts %d flips, %d not shown, the window showed %d"
+                     % (name, r["flips"], r["not_shown"], len(shown)))
+    if r["not_shown"] == 0:
+        raise Failed("%s: no flip counted as not shown while minimised" % name)
     if r["timing_source"] not in ("refresh counter", "return times"):
         raise Failed("%s: timing source %r" % (name, r["timing_source"]))
+    waits = ("D3DKMTWaitForVerticalBlankEvent", "IDXGIOutput::WaitForVBlank", "DwmFlush")
+    if name == "gdi" and r["vblank_wait"] not in waits:
+        raise Failed("%s: the wait for the vertical blank is %r" % (name, r["vblank_wait"]))
     with open(os.path.join(s.workdir, "s3dtool.log")) as f:
         lines = [line.strip() for line in f if line.startswith("flips ")]
     if len(lines) != 1 or not lines[0].startswith("flips %d in " % r["flips"]):
         raise Failed("%s: summary lines %r" % (name, lines))
-    print("%s flip report: %d flips, interval median %.2f ms, p99 %.2f ms, max %.2f ms, timing from %s, "
-          "refresh %s Hz (%s); pauses %d (%.2f s: %s)"
-          % (name, r["flips"], r["intervals_ms"]["median"], r["intervals_ms"]["p99"], r["intervals_ms"]["max"],
-             r["timing_source"], r["refresh"]["hz"], r["refresh"]["source"], r["pauses"]["count"],
-             r["pauses"]["seconds"], r["pauses"]["by_kind"]))
+    print("%s flip report: %d flips (%d not shown), interval median %.2f ms, p99 %.2f ms, max %.2f ms, "
+          "timing from %s (wait: %s), refresh %s Hz (%s); pauses %d (%.2f s: %s)"
+          % (name, r["flips"], r["not_shown"], r["intervals_ms"]["median"], r["intervals_ms"]["p99"],
+             r["intervals_ms"]["max"], r["timing_source"], r["vblank_wait"], r["refresh"]["hz"],
+             r["refresh"]["source"], r["pauses"]["count"], r["pauses"]["seconds"], r["pauses"]["by_kind"]))
 
 
 def direct3d_run(args, expected):
@@ -179,6 +243,8 @@ def direct3d_run(args, expected):
         seen, (median, p99, count) = check_one_pix_vscan(s, expected, window, x, y, width, height, menu)
         print("d3d11: first frame %.3f s after launch; S3D 1 PIX VScan %s; flip interval median "
               "%.2f ms, p99 %.2f ms over %d" % (first_frame, seen, median, p99, count))
+        visible, minimised = check_minimised(s, expected, window, x, y, width, height, menu)
+        print("d3d11: processor time over 10 s: visible %.2f s, minimised %.2f s" % (visible, minimised))
 
         s.focus(window)
         s.key("KP_Add", "KP_Add")
@@ -236,14 +302,12 @@ def direct3d_run(args, expected):
 def gdi_run(args, expected):
     with WineSession(args.app, args.testgfx, env={"S3D_NO_D3D": "1"}, log_pixels=192) as s:
         first_frame, window, x, y, width, height, menu = start(s, expected, "gdi")
-        # Under Wine a GDI window's new pixels reach the X screen late, and
-        # the samples show almost only the odd half-frame: each sample must
-        # be a half-frame, but both are not asked for.
-        seen, (median, p99, count) = check_one_pix_vscan(s, expected, window, x, y, width, height,
-                                                         menu, both=False)
+        seen, (median, p99, count) = check_one_pix_vscan(s, expected, window, x, y, width, height, menu)
         print("gdi at 192 DPI: picture 1:1, menu bar %d rows; first frame %.3f s after launch; "
               "S3D 1 PIX VScan %s; flip interval median %.2f ms, p99 %.2f ms over %d"
               % (menu, first_frame, seen, median, p99, count))
+        visible, minimised = check_minimised(s, expected, window, x, y, width, height, menu)
+        print("gdi: processor time over 10 s: visible %.2f s, minimised %.2f s" % (visible, minimised))
         s.focus(window)
         s.key("alt+F4")
         code = s.wait_exit(30)
@@ -287,8 +351,9 @@ def main():
     expected = Expected(args.testgfx)
 
     def body():
-        # Three Wine prefixes to make: more time than one Linux run.
-        signal.alarm(720)
+        # Three Wine prefixes to make and two 20 s minimised checks: more
+        # time than one Linux run.
+        signal.alarm(800)
         try:
             direct3d_run(args, expected)
             gdi_run(args, expected)
