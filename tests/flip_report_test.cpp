@@ -222,7 +222,9 @@ TEST(FlipAnalysis, NotShownFlipsTheWaitAndAProblemAreReported) {
     EXPECT_NE(json.find(c.problemJson), std::string::npos) << json;
     const std::string line = flipSummaryLine(r);
     EXPECT_EQ(line.substr(line.size() - std::string(c.lineEnd).size()), c.lineEnd) << line;
-    if (*c.wait) EXPECT_NE(line.find(std::string("return times after ") + c.wait), std::string::npos) << line;
+    if (*c.wait) {
+      EXPECT_NE(line.find(std::string("return times after ") + c.wait), std::string::npos) << line;
+    }
   }
 }
 
