@@ -186,12 +186,16 @@ bool show(Win32Window* w, HDC paintDc, const PlacedFrame& frame, bool present) {
     if (!dc) return false;
     presentCalls().gdiDraw(w->hwnd, dc, frame);
     if (!paintDc) ReleaseDC(w->hwnd, dc);
-    // A window system may put a window's GDI drawing on the screen only
-    // when its thread next looks at its messages (Wine does): the flips of
-    // a loop iteration come without one, so only the last would ever show.
-    // A look that takes no message and does not wait; Windows' compositor
-    // takes the drawing without it.
-    if (present) MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // Wine puts a window's GDI drawing on the X screen only when the thread
+    // next peeks at its message queue, and the two flips of a loop
+    // iteration come without a peek between them: only the second ever
+    // showed. A peek that matches no message (WM_NULL is never posted)
+    // and takes none; a zero-time MsgWaitForMultipleObjectsEx is not
+    // enough. Windows' compositor takes the drawing without it.
+    if (present) {
+      MSG none;
+      PeekMessageA(&none, nullptr, WM_NULL, WM_NULL, PM_NOREMOVE);
+    }
     shown = true;
   } else {
     shown = showDirect3D(w, frame, 1);
