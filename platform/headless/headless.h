@@ -73,6 +73,7 @@ const std::vector<std::string>& problems();
 struct Frame {
   int width = 0, height = 0;
   std::vector<Pixel> pixels;  // XRGB, row stride = width
+  s3d::WindowId window = 0;   // the window it was shown in
   Pixel at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 const std::vector<Frame>& frames();

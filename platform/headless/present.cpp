@@ -70,6 +70,7 @@ void backendPresent(const Pixel* pixels, int width, int height) {
   Frame f;
   f.width = clientW;
   f.height = clientH;
+  f.window = s.screenWindow;
   f.pixels.assign(static_cast<std::size_t>(clientW) * clientH, Pixel{0});
   // Overlap of the buffer placed at (screenX, screenY) with the client area.
   const ClipRect c = clipToArea(s.screenX, s.screenY, width, height, clientW, clientH);

@@ -74,14 +74,16 @@ FileRequesterShown lastFileRequesterShown() {
 Picture clientAreaShown(WindowId window) {
   const headless::WindowState s = headless::window(window);
   Picture p;
-  if (!headless::frames().empty()) {
+  // The last frame shows in the window it went to; a window the screen has
+  // moved away from is black, as on a display.
+  if (!headless::frames().empty() && headless::frames().back().window == window) {
     const headless::Frame& f = headless::frames().back();
     p.width = f.width;
     p.height = f.height;
     p.pixels = f.pixels;
     return p;
   }
-  // Nothing presented yet: the area is black.
+  // Nothing presented to it, or the screen has moved on: the area is black.
   p.width = s.width;
   p.height = s.height - (s.hasMenu ? headless::config().menuBarHeight : 0);
   p.pixels.assign(static_cast<std::size_t>(p.width) * std::max(p.height, 0), 0);

@@ -4,6 +4,7 @@
 // this file with its own probe, so the same cases run on every one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -400,6 +401,34 @@ TEST_F(WindowSystem, PresentRepaintShowsTheBackBufferAsItIsNow) {
   closeScreen();
   ASSERT_TRUE(probe::repaint(w));
   EXPECT_EQ(mismatches(probe::clientAreaShown(w), 0, 0, 0, 0), 0) << "black without a screen";
+}
+
+// The screen moves with the window it is opened in, and the window it left
+// goes black; once its window is closed, a flip goes nowhere and harms
+// nothing.
+TEST_F(WindowSystem, PresentFollowsTheWindowTheScreenIsOpenedIn) {
+  const WindowId first = openShown(60, 60, false);
+  const WindowId second = openWindow(100, 0, 60, 60, "t");
+  ASSERT_NE(second, 0u);
+  probe::settle([&] { return probe::clientAreaShown(second).height == 60; });
+  drawIntoScreen(first, 0, 0, 8, 8);
+  flipScreen();
+  drawIntoScreen(second, 2, 2, 8, 8);
+  flipScreen();
+  EXPECT_EQ(mismatches(probe::clientAreaShown(second), 2, 2, 8, 8), 0);
+  // The window left behind is drawn afresh when the system gets to it.
+  const auto black = [&] {
+    const probe::Picture shown = probe::clientAreaShown(first);
+    return std::all_of(shown.pixels.begin(), shown.pixels.end(), [](Pixel p) { return (p & 0xFFFFFFu) == 0; });
+  };
+  probe::settle(black);
+  EXPECT_EQ(mismatches(probe::clientAreaShown(first), 0, 0, 0, 0), 0);
+
+  closeWindow(second);
+  flipScreen();
+  probe::settle(black);
+  EXPECT_EQ(mismatches(probe::clientAreaShown(first), 0, 0, 0, 0), 0);
+  closeScreen();
 }
 
 TEST_F(WindowSystem, BackendPresentWithoutAScreenOrWithABadBufferShowsNothing) {
