@@ -3,6 +3,7 @@ TESTGFX: the fitted demonstration picture, where the menu bar ends, and
 which columns carry raster copies in each half-frame of an effect."""
 
 import os
+import time
 
 from pictures import fitted_size, read_png, zoomed
 from session import Failed
@@ -96,14 +97,17 @@ def with_columns(row, columns, colour):
     return bytes(out)
 
 
-def observe_alternation(sample, kinds, settle_seconds=10, samples=40):
+def observe_alternation(sample, kinds, settle_seconds=10, seconds=60):
     """Samples a row of the screen until it shows one of the expected
-    kinds, then keeps sampling: every later sample must be one of them and
-    each kind must turn up. Gives how often each was seen."""
+    kinds, then keeps sampling until each kind has turned up (and 8 samples
+    at least), within `seconds`: every later sample must be one of them.
+    Gives how often each was seen. A busy machine takes fewer samples a
+    second, so the bound is on time, not on their number."""
     from session import wait_until
     wait_until(lambda: sample() in kinds.values(), settle_seconds, "the expected half-frames")
     seen = {name: 0 for name in kinds}
-    for _ in range(samples):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
         got = sample()
         names = [name for name, row in kinds.items() if row == got]
         if not names:

@@ -120,7 +120,7 @@ def native(args):
                  "odd half-frame": with_columns(picture, range(0, width, 2), BLACK)}
         choose(s, x, y, args.scale, PICTURE_EFFECT, ONE_PIX_VSCAN)
         seen = observe_alternation(lambda: s.screenshot(x, y + row, width, 1).row(0), kinds,
-                                   settle_seconds=20, samples=30)
+                                   settle_seconds=20)
         print("S3D 1 PIX VScan:", seen)
         # A click into the picture gives the window the keyboard back.
         s.click(x + width // 2, y + expected.height // 2)

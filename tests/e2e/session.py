@@ -22,6 +22,24 @@ class Failed(Exception):
     pass
 
 
+# How often a server (Xvfb, openbox) is started before its failure to start
+# fails the test: on a busy machine one may lose a race at start now and then.
+SERVER_ATTEMPTS = 3
+
+
+def with_retries(start, end, what):
+    """Calls start() until it succeeds, at most SERVER_ATTEMPTS times; after
+    a failed attempt end() stops what that attempt left running."""
+    for attempt in range(1, SERVER_ATTEMPTS + 1):
+        try:
+            return start()
+        except Failed as failure:
+            end()
+            if attempt == SERVER_ATTEMPTS:
+                raise Failed("%s, %d times: %s" % (what, attempt, failure))
+            print("%s (attempt %d): %s; starting it again" % (what, attempt, failure))
+
+
 def wait_until(condition, seconds, what):
     deadline = time.monotonic() + seconds
     while True:
@@ -76,36 +94,55 @@ class Session:
             process.wait(5)
 
     def _start_x(self):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-            if not ready:
-                raise Failed("Xvfb did not report a display")
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                raise Failed("Xvfb ended before reporting a display")
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
+        def end():
+            self._end(self.xvfb)
+            self.xvfb = None
+        self.display = with_retries(self._start_xvfb_once, end, "Xvfb did not start")
         self.env = dict(os.environ, DISPLAY=self.display)
         for name in ("QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "WAYLAND_DISPLAY", "S3D_NO_GL"):
             self.env.pop(name, None)
 
+    def _start_xvfb_once(self):
+        """Starts Xvfb on a display it picks itself; gives that display."""
+        read_end, write_end = os.pipe()
+        try:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp"],
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            write_end = None
+            number = b""
+            deadline = time.monotonic() + 20
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+                if not ready:
+                    raise Failed("Xvfb did not report a display")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise Failed("Xvfb ended before reporting a display")
+                number += chunk
+            return ":" + number.decode().strip()
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+
     def _start_wm(self):
         self.wm_output = open(os.path.join(self.workdir, "openbox.log"), "w")
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                   stdout=self.wm_output, stderr=subprocess.STDOUT)
-        def running():
-            if self.wm.poll() is not None:
-                raise Failed("openbox ended at start (see openbox.log)")
-            return "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"])
-        wait_until(running, 40, "openbox")
+
+        def start():
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                       stdout=self.wm_output, stderr=subprocess.STDOUT)
+            def running():
+                if self.wm.poll() is not None:
+                    raise Failed("openbox ended at start (see openbox.log)")
+                return "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"])
+            wait_until(running, 40, "openbox")
+
+        def end():
+            self._end(self.wm)
+            self.wm = None
+        with_retries(start, end, "openbox did not start")
 
     def start_app(self, args=()):
         shutil.copytree(self.testgfx, os.path.join(self.workdir, "TESTGFX"))
@@ -118,10 +155,18 @@ class Session:
         wait_until(lambda: self.flips() and self.main_window(), 30, "the first frame")
 
     def wait_exit(self, seconds):
+        """Waits for the program to end once asked to close: first for its
+        window to go, then for the process, each within `seconds`, so a
+        failure says which of the two did not happen."""
+        window_gone = lambda: self.app.poll() is not None or not self.visible_windows()  # noqa: E731
+        try:
+            wait_until(window_gone, seconds, "the window to close")
+        except Failed:
+            raise Failed("s3dtool did not end: its window is still shown")
         try:
             return self.app.wait(seconds)
         except subprocess.TimeoutExpired:
-            raise Failed("s3dtool did not end")
+            raise Failed("s3dtool did not end: its window closed, but the process lives on")
 
     # ---- looking ----------------------------------------------------------
 
@@ -189,7 +234,12 @@ class Session:
         self.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
 
     def focus(self, window):
-        self.run(["xdotool", "windowfocus", "--sync", window], check=False)
+        """Gives the window the keyboard and waits until it has it, so keys
+        sent next go to it."""
+        def focused():
+            self.run(["xdotool", "windowfocus", window], check=False)
+            return self.run(["xdotool", "getwindowfocus"], check=False).strip() == window
+        wait_until(focused, 10, "the keyboard focus on window " + window)
 
     def menu_title_centres(self, window, menu_height):
         """x of each menu title's middle, found from the dark text pixels in

@@ -270,8 +270,15 @@ def direct3d_run(args, expected):
         dialog = wait_until(requester, 20, "the file dialog")
         s.focus(dialog)
         # The dialog fills its folder view after it shows; keys typed
-        # meanwhile may land before the name field has the focus.
-        time.sleep(1)
+        # meanwhile may land before the name field has the focus. It is
+        # ready once it looks the same twice, half a second apart.
+        def settled():
+            dx, dy, dw, dh = s.geometry(dialog)
+            look = lambda: s.screenshot(dx, dy, dw, dh).rgb  # noqa: E731
+            before = look()
+            time.sleep(0.5)
+            return look() == before
+        wait_until(settled, 20, "the file dialog to settle")
         s.key("ctrl+a")
         s.type_text(s.wine.unix_to_windows(path))
         s.key("Return")
