@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include "platform/core/native_path.h"
 #include "platform/core/raster/rasteriser.h"
 #include "platform/core/decode/image.h"
 #include "platform/diagnostics.h"
@@ -45,13 +46,14 @@ bool textureCapableMode(int mode) { return (mode & 4) != 0; }
 const char* readWholeFile(const std::string& path, std::vector<std::uint8_t>& data) {
   if (path.empty()) return "no file name";
   std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  const std::filesystem::path native = nativePath(path);
+  const std::filesystem::file_status status = std::filesystem::status(native, ec);
   if (!std::filesystem::exists(status)) return "no such file";
   if (!std::filesystem::is_regular_file(status)) return "not a file";
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  const std::uintmax_t size = std::filesystem::file_size(native, ec);
   if (ec) return "cannot be read";
   if (size > kMaxPictureFileBytes) return "file larger than 512 MiB";
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = openNativeFile(path, "rb");
   if (!f) return "cannot be opened for reading";
   const char* why = nullptr;
   try {

@@ -1,6 +1,8 @@
 // Win32 window system: the menu bar. A bar of drop-down menus of plain text
 // items; choosing an item sends WM_COMMAND with the item's id, which the
-// window turns into MenuEvent. No separators, ticks or greyed items.
+// window turns into MenuEvent. No separators, ticks or greyed items. Texts
+// are UTF-8.
+#include "platform/core/utf8_win32.h"
 #include "platform/faults.h"
 #include "platform/win32/win32_windows.h"
 #include "platform/windowing.h"
@@ -47,7 +49,7 @@ int menuTitle(const std::string& title) {
   if (!currentBar) return 0;
   HMENU menu = CreatePopupMenu();
   if (!menu) return 0;
-  if (!AppendMenuA(currentBar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(menu), title.c_str())) {
+  if (!AppendMenuW(currentBar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(menu), widen(title).c_str())) {
     DestroyMenu(menu);
     return 0;
   }
@@ -58,7 +60,7 @@ int menuTitle(const std::string& title) {
 
 int menuItem(int menuId, const std::string& text) {
   if (!currentMenu) return 0;
-  if (!AppendMenuA(currentMenu, MF_STRING, static_cast<UINT_PTR>(menuId & 0xFFFF), text.c_str())) return 0;
+  if (!AppendMenuW(currentMenu, MF_STRING, static_cast<UINT_PTR>(menuId & 0xFFFF), widen(text).c_str())) return 0;
   redraw();
   return 1;
 }

@@ -3,10 +3,15 @@
 // disable while open. The message box has one OK button whatever the
 // flags; the file requester is the common open dialog, without the
 // read-only check box, for one file whose folder must exist (the file
-// need not), leaving the current directory as it was.
+// need not), leaving the current directory as it was. It opens in the
+// folder of the file it is given: that file's full path goes in as the
+// dialog's file name, because a start folder given on its own is ignored
+// from the second run on (the system opens its last-used folder instead).
+// Texts are UTF-8, handed to the wide functions.
 #include <string_view>
 #include <vector>
 
+#include "platform/core/utf8_win32.h"
 #include "platform/flip_report.h"
 #include "platform/win32/win32_windows.h"
 // After windows.h, which it needs.
@@ -49,50 +54,98 @@ std::string filterList(const std::string& patterns, int* entries) {
   return list;
 }
 
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool hasDrive(const std::string& path) {
+  const unsigned char letter = path.size() >= 2 ? static_cast<unsigned char>(path[0] | 0x20) : 0;
+  return letter >= 'a' && letter <= 'z' && path[1] == ':';
+}
+
 }  // namespace
+
+std::string win32DialogStartFile(const std::string& file, const std::string& currentDir) {
+  if (file.empty()) return std::string();
+  // The root the path hangs from, and the rest below it.
+  std::string root, rest;
+  if (file.size() >= 2 && isSeparator(file[0]) && isSeparator(file[1])) {
+    root = "\\\\";  // a share: \\server\share\...
+    rest = file.substr(2);
+  } else if (hasDrive(file)) {
+    root = file.substr(0, 2) + "\\";
+    rest = file.substr(2);
+  } else if (isSeparator(file[0])) {
+    root = hasDrive(currentDir) ? currentDir.substr(0, 2) + "\\" : std::string("\\");
+    rest = file;
+  } else {
+    // Relative to the current directory (itself taken from the root
+    // when it is not a full path), so the call below ends at once.
+    const bool full = hasDrive(currentDir) || (!currentDir.empty() && isSeparator(currentDir[0]));
+    return win32DialogStartFile((full ? currentDir : std::string()) + "\\" + file, currentDir);
+  }
+  // One separator between parts; "." and ".." resolved as the system would.
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = start;
+    while (end < rest.size() && !isSeparator(rest[end])) ++end;
+    const std::string part = rest.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string full = root;
+  for (std::size_t i = 0; i < parts.size(); ++i) full += (i ? "\\" : "") + parts[i];
+  return full;
+}
 
 int messageBox(const std::string& title, const std::string& text, int) {
   const HWND owner = win32OwnerWindow();
   // Without an owner the box is modal for the whole thread all the same.
   noteFlipPause(s3d::PauseDialog, true);
-  MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | MB_SETFOREGROUND | (owner ? 0 : MB_TASKMODAL));
+  MessageBoxW(owner, widen(text).c_str(), widen(title).c_str(), MB_OK | MB_SETFOREGROUND | (owner ? 0 : MB_TASKMODAL));
   noteFlipPause(s3d::PauseDialog, false);
   return 1;
 }
 
 std::string openFileRequester(const std::string& title, const std::string& defaultFile,
                               const std::string& patterns, int position) {
-  std::string folder, name = defaultFile;
-  const std::size_t cut = defaultFile.rfind('\\');
-  if (cut != std::string::npos) {
-    folder = defaultFile.substr(0, cut == 0 ? 1 : cut);
-    name = defaultFile.substr(cut + 1);
-  }
-  if (!nameAllowed(name) || name.size() >= kPathBuffer) name.clear();
+  const std::wstring cwd = [] {
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    std::vector<wchar_t> buf(size + 1, L'\0');
+    const DWORD got = size > 0 ? GetCurrentDirectoryW(static_cast<DWORD>(buf.size()), buf.data()) : 0;
+    return got > 0 && got < buf.size() ? std::wstring(buf.data(), got) : std::wstring();
+  }();
+  std::string start = win32DialogStartFile(defaultFile, narrow(cwd));
+  const std::size_t cut = start.rfind('\\');
+  const std::string name = cut == std::string::npos ? start : start.substr(cut + 1);
+  // A name the dialog would refuse leaves only its folder.
+  if (!nameAllowed(name)) start.erase(cut == std::string::npos ? 0 : cut + 1);
+  const std::wstring wideStart = widen(start);
 
-  std::vector<char> chosen(kPathBuffer, '\0');
-  name.copy(chosen.data(), name.size());
+  std::vector<wchar_t> chosen(kPathBuffer, L'\0');
+  if (wideStart.size() < kPathBuffer) wideStart.copy(chosen.data(), wideStart.size());
   int entries = 0;
-  const std::string filters = filterList(patterns, &entries);
+  const std::wstring filters = widen(filterList(patterns, &entries));
+  const std::wstring wideTitle = widen(title);
 
-  OPENFILENAMEA ofn{};
+  OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = win32OwnerWindow();
   ofn.lpstrFilter = entries > 0 ? filters.c_str() : nullptr;
   ofn.nFilterIndex = position >= 0 && position < entries ? static_cast<DWORD>(position) + 1 : 1;
   ofn.lpstrFile = chosen.data();
   ofn.nMaxFile = static_cast<DWORD>(chosen.size());
-  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  ofn.lpstrTitle = title.c_str();
+  ofn.lpstrInitialDir = nullptr;  // the folder comes with the file's path
+  ofn.lpstrTitle = wideTitle.c_str();
   ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
 
   // The dialog may change the current directory even so; put it back.
-  const DWORD before = GetCurrentDirectoryA(0, nullptr);
-  std::vector<char> cwd(before + 1, '\0');
-  const bool haveCwd = before > 0 && GetCurrentDirectoryA(static_cast<DWORD>(cwd.size()), cwd.data()) > 0;
   noteFlipPause(s3d::PauseDialog, true);
-  const bool ok = GetOpenFileNameA(&ofn) != 0;
+  const bool ok = GetOpenFileNameW(&ofn) != 0;
   noteFlipPause(s3d::PauseDialog, false);
-  if (haveCwd) SetCurrentDirectoryA(cwd.data());
-  return ok ? std::string(chosen.data()) : std::string();
+  if (!cwd.empty()) SetCurrentDirectoryW(cwd.c_str());
+  return ok ? narrow(chosen.data()) : std::string();
 }

@@ -14,6 +14,7 @@
 
 #include "platform/faults.h"
 #include "platform/platform.h"
+#include "platform/core/utf8_win32.h"
 #include "platform/win32/win32_windows.h"
 // After windows.h, which it needs.
 #include <commdlg.h>
@@ -187,9 +188,10 @@ void answerNextRequester(const std::string& path) {
         (void)types;
         HWND field = GetDlgItem(dialog, 0x47C);  // the file name box
         if (!field) field = GetDlgItem(dialog, 0x480);
-        char folder[MAX_PATH] = {};
-        SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
-        lastRequester = {textOf(dialog), folder, textOf(field)};
+        // The dialog is a wide one: it answers in UTF-16 whichever way asked.
+        wchar_t folder[MAX_PATH] = {};
+        SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
+        lastRequester = {textOf(dialog), narrow(folder), textOf(field)};
         if (!path.empty() && field) {
           SetWindowTextA(field, path.c_str());
           PostMessageA(dialog, WM_COMMAND, IDOK, 0);

@@ -13,6 +13,7 @@
 #include "platform/core/flip_report/flip_analysis.h"
 #include "platform/core/flip_report/flip_page.h"
 #include "platform/core/flip_report/flip_record.h"
+#include "platform/core/native_path.h"
 #include "platform/flip_report.h"
 #include "platform/flip_timing.h"
 #include "platform/timing.h"
@@ -142,13 +143,13 @@ bool startFlipReport(const std::string& path, std::string& reason) {
   std::string json = path;
   if (endsWith(path, ".html")) json = path.substr(0, path.size() - 5) + ".json";
   if (json != path) {
-    r.page = std::fopen(path.c_str(), "w");
+    r.page = openNativeFile(path, "w");
     if (!r.page) {
       reason = "cannot write " + path;
       return false;
     }
   }
-  r.file = std::fopen(json.c_str(), "w");
+  r.file = openNativeFile(json, "w");
   if (!r.file) {
     reason = "cannot write " + json;
     if (r.page) std::fclose(r.page);
