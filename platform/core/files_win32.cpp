@@ -1,9 +1,13 @@
 // Files on Windows: Win32 file handles under the portable file layer
 // (system_files.h), the current directory, and whole-file replacement.
 // Reading shares the file with other readers and writers; a file open for
-// writing shares only reading. Names are 8-bit texts in the process code
-// page (UTF-8 with the program's manifest). A save killed midway leaves its
-// temporary file until the next save in that folder.
+// writing shares only reading. Names are UTF-8, handed to the system's wide
+// functions (utf8_win32.h). A save killed midway leaves its temporary file
+// until the next save in that folder. A save over a file another program
+// holds open (an editor, the search indexer, a virus scanner, a sync
+// client) waits a little for it, then writes in place where the holder lets
+// it; so does a save over a file with more than one hard link, which a
+// rename would split.
 #include <windows.h>
 
 #include <climits>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/system_files.h"
+#include "platform/core/utf8_win32.h"
 #include "platform/files.h"
 
 const char s3d::kPathSeparator = '\\';
@@ -45,7 +50,7 @@ bool writeAll(HANDLE h, const char* data, std::size_t size, std::int64_t offset)
 // The handle is not inherited by child processes (no security attributes).
 HANDLE openDiskFile(const std::string& name, DWORD access, DWORD share, DWORD disposition) {
   if (name.empty() || name.find('\0') != std::string::npos) return INVALID_HANDLE_VALUE;
-  HANDLE h = CreateFileA(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+  HANDLE h = CreateFileW(widen(name).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) return h;
   if (GetFileType(h) != FILE_TYPE_DISK) {
@@ -89,12 +94,12 @@ void closeNative(NativeFile file) {
 }  // namespace systemfiles
 
 std::string currentDirectory() {
-  const DWORD needed = GetCurrentDirectoryA(0, nullptr);
+  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
   if (needed == 0) return std::string();
-  std::vector<char> buf(needed + 1);
-  const DWORD got = GetCurrentDirectoryA(static_cast<DWORD>(buf.size()), buf.data());
+  std::vector<wchar_t> buf(needed + 1);
+  const DWORD got = GetCurrentDirectoryW(static_cast<DWORD>(buf.size()), buf.data());
   if (got == 0 || got >= buf.size()) return std::string();
-  std::string dir(buf.data(), got);
+  std::string dir = narrow(std::wstring(buf.data(), got));
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
   return dir;
 }
@@ -124,23 +129,44 @@ bool processGone(DWORD pid) {
 void removeStaleTemps(const std::string& name) {
   const std::string folder = name.substr(0, lastPartAt(name));
   const std::string lastPart = name.substr(lastPartAt(name));
-  WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA((folder + lastPart + ".tmp-*").c_str(), &entry);
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(widen(folder + lastPart + ".tmp-*").c_str(), &entry);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
-    const char* n = entry.cFileName;
-    const unsigned long pid = systemfiles::temporaryOwner(n, lastPart, ULONG_MAX);
+    const std::string n = narrow(entry.cFileName);
+    const unsigned long pid = systemfiles::temporaryOwner(n.c_str(), lastPart, ULONG_MAX);
     if (pid == 0 || pid == GetCurrentProcessId() || !processGone(pid)) continue;
-    DeleteFileA((folder + n).c_str());
-  } while (FindNextFileA(find, &entry));
+    DeleteFileW(widen(folder + n).c_str());
+  } while (FindNextFileW(find, &entry));
   FindClose(find);
+}
+
+// What another program holding the file gives: it may let go soon.
+bool heldByAnother(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
+// Waits between tries while another program holds the file: 10 + 20 + 40
+// + 80 + 160 ms at most, so a save gives up on waiting well within a second.
+constexpr int kHeldTries = 6;
+void waitBeforeTry(int attempt) { Sleep(10u << attempt); }
+
+// Opens an existing file, trying again for a while when another program
+// holds it.
+HANDLE openExisting(const std::string& name, DWORD access, DWORD share) {
+  for (int attempt = 0;; ++attempt) {
+    const HANDLE h = openDiskFile(name, access, share, OPEN_EXISTING);
+    if (h != INVALID_HANDLE_VALUE || attempt + 1 == kHeldTries || !heldByAnother(GetLastError())) return h;
+    waitBeforeTry(attempt);
+  }
 }
 
 // Writes the bytes over an existing file in place: from offset 0, then cut
 // to their length and flushed to disk. Not atomic: a crash midway can leave
-// a torn file, so it serves only where no file can be made beside it.
+// a torn file, so it serves only where no file can be made beside it or
+// renamed over it. Its attributes, links and owner stay as they are.
 bool rewriteInPlace(const std::string& name, const std::string& bytes) {
-  const HANDLE h = openDiskFile(name, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+  const HANDLE h = openExisting(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
   if (h == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER length;
   length.QuadPart = static_cast<LONGLONG>(bytes.size());
@@ -150,27 +176,53 @@ bool rewriteInPlace(const std::string& name, const std::string& bytes) {
   return CloseHandle(h) && ok;
 }
 
+// Renames the temporary file over the file, trying again for a while when
+// another program holds the file; false with the last error kept.
+bool renameOver(const std::wstring& temp, const std::wstring& name) {
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD error = GetLastError();
+    if (attempt + 1 == kHeldTries || !heldByAnother(error)) return false;
+    waitBeforeTry(attempt);
+    SetLastError(error);
+  }
+}
+
+// The attributes a replaced file keeps (a hidden sys.ini stays hidden).
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 }  // namespace
 
 bool replaceFileWhole(const std::string& name, const std::string& bytes) {
   if (name.empty() || name.find('\0') != std::string::npos) return false;
+  const std::wstring wideName = widen(name);
+  if (wideName.empty()) return false;
 
-  const DWORD attributes = GetFileAttributesA(name.c_str());
+  const DWORD attributes = GetFileAttributesW(wideName.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists) {
     // Refuse up front what the user could not write in place either.
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
-    const HANDLE probe = openDiskFile(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    const HANDLE probe =
+        openExisting(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (probe == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool linked = GetFileInformationByHandle(probe, &info) && info.nNumberOfLinks > 1;
     CloseHandle(probe);
+    // A rename would give this name a file of its own, leaving the other
+    // links with the old bytes.
+    if (linked) return rewriteInPlace(name, bytes);
   }
+  const DWORD kept = exists ? attributes & kKeptAttributes : 0;
 
   static unsigned counter = 0;
   std::string temp;
   HANDLE h = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
     temp = systemfiles::temporaryName(name, GetCurrentProcessId(), counter++);
-    h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    h = CreateFileW(widen(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
       // No file can be made beside it (a folder without write access):
       // the existing file, which may be written, is written in place.
@@ -182,11 +234,14 @@ bool replaceFileWhole(const std::string& name, const std::string& bytes) {
   bool ok = writeAll(h, bytes.data(), bytes.size(), 0);
   ok = FlushFileBuffers(h) && ok;
   ok = CloseHandle(h) && ok;
-  ok = ok && MoveFileExA(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok) {
-    DeleteFileA(temp.c_str());
-    return false;
+  const std::wstring wideTemp = widen(temp);
+  if (ok && !renameOver(wideTemp, wideName)) {
+    // Still held after the wait, by a program that does not let the file
+    // be replaced: where it lets it be written, the save is not lost.
+    ok = exists && heldByAnother(GetLastError()) && rewriteInPlace(name, bytes);
   }
+  if (GetFileAttributesW(wideTemp.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileW(wideTemp.c_str());
+  if (!ok) return false;
   removeStaleTemps(name);
   return true;
 }
