@@ -9,6 +9,7 @@
 #endif
 #include <windows.h>
 
+#include <string>
 #include <vector>
 #include "platform/shared/desktop_window_system.h"
 #include "platform/types.h"
@@ -25,6 +26,8 @@ struct Win32Window {
   std::vector<ACCEL> shortcuts;
   // A flip-model swap chain was made on it: GDI can no longer draw there.
   bool hadFlipModel = false;
+  // The inside area last asked for, kept across changes of DPI.
+  int askedWidth = 1, askedHeight = 1;
 };
 
 // nullptr for 0, an unknown or a closed handle.
@@ -36,6 +39,23 @@ Win32Window* win32WindowFromHwnd(HWND hwnd);
 // The owner of modal boxes: the active window of ours, else the first open
 // one, else none.
 HWND win32OwnerWindow();
+
+// The outer size of a window whose inside area, menu bar included, is
+// width x height (each cut to 1..16384) at `dpi`; with 0, or on a system
+// without per-DPI frames, at the system's own frame metrics.
+SIZE win32OuterSize(int width, int height, UINT dpi);
+// The window's DPI; 0 where the system cannot say.
+UINT win32WindowDpi(HWND hwnd);
+
+// The file the open dialog starts at: `file` as a full path, relative ones
+// below `currentDir`, with one separator between parts and "." and ".."
+// resolved; empty for an empty file.
+std::string win32DialogStartFile(const std::string& file, const std::string& currentDir);
+
+// Points standard error (and standard output, where it has none) at the
+// console of the program that started this one, where it gave none; true
+// when standard error goes anywhere. Decided once.
+bool win32BindStandardError();
 
 // Registers the window class once; false when the system refuses it.
 bool win32RegisterClass();

@@ -2,21 +2,25 @@
 // a close box, no sizing border and no minimise or maximise box. Sizes and
 // positions are physical pixels (the process is per-monitor DPI aware).
 // Asking to close (close box, Alt+F4, the system menu) only queues
-// CloseEvent; the window goes when the program closes it. Texts use the
-// 8-bit functions, so they are read in the process code page.
+// CloseEvent; the window goes when the program closes it. When the window
+// moves to a monitor of another scale, or the scale changes, the frame is
+// made again around the inside area last asked for, so that area stays
+// the same in physical pixels. Titles are UTF-8.
 #include <memory>
 #include <vector>
 
 #include "platform/core/handles.h"
 #include "platform/diagnostics.h"
+#include "platform/core/utf8_win32.h"
 #include "platform/faults.h"
 #include "platform/flip_report.h"
+#include "platform/win32/newer_functions.h"
 #include "platform/win32/win32_windows.h"
 #include "platform/windowing.h"
 
 namespace {
 
-constexpr char kClassName[] = "S3DWindow";
+constexpr wchar_t kClassNameW[] = L"S3DWindow";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = 0;
 // Larger than any picture the program can load; beyond it a request is cut.
@@ -29,14 +33,15 @@ HandleTable<Win32Window>& table() {
 
 int clampSide(int v) { return v < 1 ? 1 : (v > kMaxSide ? kMaxSide : v); }
 
-// The outer size of a window whose inside area, menu bar included, is
-// width x height at the window's DPI.
-SIZE outerSize(HWND hwnd, int width, int height) {
-  RECT r{0, 0, clampSide(width), clampSide(height)};
-  const UINT dpi = hwnd ? GetDpiForWindow(hwnd) : 0;
-  if (dpi == 0 || !AdjustWindowRectExForDpi(&r, kStyle, FALSE, kExStyle, dpi))
-    AdjustWindowRectEx(&r, kStyle, FALSE, kExStyle);
-  return SIZE{r.right - r.left, r.bottom - r.top};
+// Where the window should be for the inside area it was last asked for,
+// now that its DPI is `dpi`: at `corner`, or where it is when that is null.
+void fitToDpi(HWND hwnd, UINT dpi, const POINT* corner) {
+  const Win32Window* w = win32WindowFromHwnd(hwnd);
+  if (!w || w->hwnd != hwnd) return;
+  const SIZE outer = win32OuterSize(w->askedWidth, w->askedHeight, dpi);
+  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  if (!corner) flags |= SWP_NOMOVE;
+  SetWindowPos(hwnd, nullptr, corner ? corner->x : 0, corner ? corner->y : 0, outer.cx, outer.cy, flags);
 }
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -69,20 +74,50 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       limits->ptMaxTrackSize = POINT{2 * kMaxSide, 2 * kMaxSide};
       return 0;
     }
-    case WM_DPICHANGED:
-      // One buffer pixel stays one physical pixel: the size is not scaled.
+    case WM_GETDPISCALEDSIZE: {
+      // Asked before a DPI change: the frame for the new DPI around the
+      // same inside area, so the system does not scale the window.
+      const Win32Window* w = win32WindowFromHwnd(hwnd);
+      if (!w || w->hwnd != hwnd || lParam == 0) return FALSE;
+      *reinterpret_cast<SIZE*>(lParam) = win32OuterSize(w->askedWidth, w->askedHeight, LOWORD(wParam));
+      return TRUE;
+    }
+    case WM_DPICHANGED: {
+      // One buffer pixel stays one physical pixel: the inside area keeps
+      // its size, the frame and menu bar take the new DPI's; the corner is
+      // where the system suggests, so the window stays on that monitor.
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      const POINT corner = suggested ? POINT{suggested->left, suggested->top} : POINT{};
+      fitToDpi(hwnd, LOWORD(wParam), suggested ? &corner : nullptr);
       return 0;
+    }
     default:
-      return DefWindowProcA(hwnd, message, wParam, lParam);
+      return DefWindowProcW(hwnd, message, wParam, lParam);
   }
 }
 
 }  // namespace
 
+UINT win32WindowDpi(HWND hwnd) {
+  const auto getDpi = newerFunctions().getDpiForWindow;
+  return hwnd && getDpi ? getDpi(hwnd) : 0;
+}
+
+SIZE win32OuterSize(int width, int height, UINT dpi) {
+  RECT r{0, 0, clampSide(width), clampSide(height)};
+  // The menu bar is part of the inside area, so it is not added here.
+  const auto adjustForDpi = newerFunctions().adjustWindowRectExForDpi;
+  if (dpi == 0 || !adjustForDpi || !adjustForDpi(&r, kStyle, FALSE, kExStyle, dpi)) {
+    r = RECT{0, 0, clampSide(width), clampSide(height)};
+    AdjustWindowRectEx(&r, kStyle, FALSE, kExStyle);
+  }
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
 bool win32RegisterClass() {
   static bool registered = false;
   if (registered) return true;
-  WNDCLASSEXA wc{};
+  WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = windowProc;
   wc.hInstance = GetModuleHandleA(nullptr);
@@ -96,8 +131,8 @@ bool win32RegisterClass() {
   wc.hIcon = icon(GetSystemMetrics(SM_CXICON));
   wc.hIconSm = icon(GetSystemMetrics(SM_CXSMICON));
   wc.hbrBackground = nullptr;
-  wc.lpszClassName = kClassName;
-  registered = RegisterClassExA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  wc.lpszClassName = kClassNameW;
+  registered = RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
   return registered;
 }
 
@@ -136,17 +171,22 @@ WindowId openWindow(int x, int y, int width, int height, const std::string& titl
   const WindowId handle = table().add(std::move(record));
   if (handle == 0) return 0;
   w->handle = handle;
-  const SIZE guess = outerSize(nullptr, width, height);
-  w->hwnd = CreateWindowExA(kExStyle, kClassName, title.c_str(), kStyle, x, y, guess.cx, guess.cy,
+  w->askedWidth = clampSide(width);
+  w->askedHeight = clampSide(height);
+  const SIZE guess = win32OuterSize(width, height, 0);
+  w->hwnd = CreateWindowExW(kExStyle, kClassNameW, widen(title).c_str(), kStyle, x, y, guess.cx, guess.cy,
                             nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!w->hwnd) {
     table().remove(handle);
     return 0;
   }
   // The frame's size at the DPI of the display the window opened on.
-  const SIZE outer = outerSize(w->hwnd, width, height);
-  SetWindowPos(w->hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  ShowWindow(w->hwnd, SW_SHOW);
+  fitToDpi(w->hwnd, win32WindowDpi(w->hwnd), nullptr);
+  // The first show of a process takes the show state its starter asked for
+  // (a shortcut set to "Maximised" or "Minimised"), which would break the
+  // exact inside area: the window always opens normal.
+  ShowWindow(w->hwnd, SW_SHOWNORMAL);
+  if (IsIconic(w->hwnd) || IsZoomed(w->hwnd) || !IsWindowVisible(w->hwnd)) ShowWindow(w->hwnd, SW_SHOWNORMAL);
   UpdateWindow(w->hwnd);
   return handle;
 }
@@ -180,14 +220,16 @@ void resizeWindow(WindowId window, int x, int y, int width, int height) {
   GetWindowRect(w->hwnd, &now);
   const int left = x == kKeepPosition ? now.left : x;
   const int top = y == kKeepPosition ? now.top : y;
-  const SIZE outer = outerSize(w->hwnd, width, height);
+  w->askedWidth = clampSide(width);
+  w->askedHeight = clampSide(height);
+  const SIZE outer = win32OuterSize(width, height, win32WindowDpi(w->hwnd));
   UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
   if (left == now.left && top == now.top) flags |= SWP_NOMOVE;
   SetWindowPos(w->hwnd, nullptr, left, top, outer.cx, outer.cy, flags);
 }
 
 void setWindowTitle(WindowId window, const std::string& title) {
-  if (Win32Window* w = win32Window(window); w && w->hwnd) SetWindowTextA(w->hwnd, title.c_str());
+  if (Win32Window* w = win32Window(window); w && w->hwnd) SetWindowTextW(w->hwnd, widen(title).c_str());
 }
 
 int liveWindowCount() { return table().live(); }

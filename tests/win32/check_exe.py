@@ -1,6 +1,8 @@
 """Checks what a user's Windows gets: s3dtool.exe is a 64-bit GUI program
-that needs no DLL beyond those every Windows has, and carries its manifest
-(common controls 6, per-monitor DPI awareness, UTF-8 as its code page).
+that needs no DLL beyond those every Windows has, imports no function newer
+than the oldest Windows it runs on (OLDEST; newer ones it looks up at run
+time), and carries its manifest (common controls 6, per-monitor DPI
+awareness, UTF-8 as its code page, long paths).
 With --version, it must also carry its icon (16, 32, 48 and 256 pixels)
 and version information naming that version; --resources-only checks only
 those, for s3dframes.exe, a console program.
@@ -26,7 +28,117 @@ MANIFEST = {
     "common controls 6": rb'name="Microsoft.Windows.Common-Controls"\s+version="6\.0\.0\.0"',
     "per-monitor DPI awareness": rb"<dpiAwareness[^>]*>\s*PerMonitorV2",
     "UTF-8 code page": rb"<activeCodePage[^>]*>\s*UTF-8\s*<",
+    "long path awareness": rb"<longPathAware[^>]*>\s*true\s*<",
 }
+
+# Windows versions in order; the program runs on OLDEST and later.
+VERSIONS = ["XP", "Vista", "7", "8", "8.1", "10 1507", "10 1607", "10 1703", "10 1809", "10 1903"]
+OLDEST = "10 1507"
+
+# Every function the program may import, by DLL, with the first Windows
+# that has it (64-bit Windows began with XP). A function newer than OLDEST
+# must be looked up at run time (GetProcAddress) instead.
+_XP = "XP"
+IMPORTS = {
+    "comctl32.dll": {"InitCommonControlsEx": _XP},
+    "comdlg32.dll": {"GetOpenFileNameW": _XP, "GetOpenFileNameA": _XP, "CommDlgExtendedError": _XP},
+    "d3d11.dll": {"D3D11CreateDevice": "7"},
+    "dxgi.dll": {"CreateDXGIFactory": "Vista", "CreateDXGIFactory1": "7", "CreateDXGIFactory2": "8.1"},
+    "dwmapi.dll": {"DwmFlush": "Vista", "DwmIsCompositionEnabled": "Vista", "DwmGetCompositionTimingInfo": "Vista"},
+    "gdi32.dll": dict({n: _XP for n in (
+        "BitBlt CreateCompatibleDC CreateDIBSection CreateSolidBrush DeleteDC DeleteObject ExcludeClipRect "
+        "GdiFlush GetDeviceCaps GetStockObject RestoreDC SaveDC SelectObject SetDIBitsToDevice "
+        "StretchDIBits").split()}, **{n: "Vista" for n in (
+            "D3DKMTOpenAdapterFromHdc D3DKMTCloseAdapter D3DKMTWaitForVerticalBlankEvent "
+            "D3DKMTGetScanLine").split()}),
+    "kernel32.dll": dict({n: _XP for n in (
+        "AddVectoredExceptionHandler AttachConsole CloseHandle CreateEventA CreateEventW CreateFileA "
+        "CreateFileMappingA CreateFileW CreateHardLinkW CreateProcessW CreateSemaphoreA CreateThread "
+        "DeleteCriticalSection DeleteFileA DeleteFileW DuplicateHandle EnterCriticalSection ExitProcess "
+        "FileTimeToSystemTime FindClose FindFirstFileA FindFirstFileW FindFirstVolumeW FindNextFileA "
+        "FindNextFileW FindNextVolumeW FindVolumeClose FlushFileBuffers FormatMessageA FormatMessageW "
+        "FreeLibrary GetCommandLineW GetCurrentDirectoryA GetCurrentDirectoryW GetCurrentProcess "
+        "GetCurrentProcessId GetCurrentThread GetCurrentThreadId GetDiskFreeSpaceExW GetEnvironmentVariableA "
+        "GetEnvironmentVariableW GetExitCodeProcess GetFileAttributesA GetFileAttributesW "
+        "GetFileInformationByHandle GetFileSizeEx GetFileType GetFullPathNameW GetHandleInformation "
+        "GetLastError GetModuleFileNameW GetModuleHandleA GetModuleHandleW GetProcAddress "
+        "GetProcessAffinityMask GetProcessTimes GetStartupInfoA GetStartupInfoW GetStdHandle "
+        "GetSystemTimeAdjustment GetSystemTimeAsFileTime GetTempPathW GetThreadContext GetThreadPriority "
+        "GetThreadTimes GetVolumeInformationW GlobalMemoryStatusEx InitializeCriticalSection "
+        "IsDBCSLeadByteEx IsDebuggerPresent LeaveCriticalSection LoadLibraryA LoadLibraryW LocalFree "
+        "MapViewOfFile MoveFileExA MoveFileExW MultiByteToWideChar OpenProcess OutputDebugStringA "
+        "QueryPerformanceCounter QueryPerformanceFrequency RaiseException ReadFile ReleaseSemaphore "
+        "RemoveDirectoryW RemoveVectoredExceptionHandler ResetEvent ResumeThread RtlCaptureContext "
+        "RtlLookupFunctionEntry RtlUnwindEx RtlVirtualUnwind SetConsoleCtrlHandler SetCurrentDirectoryA "
+        "SetCurrentDirectoryW SetEndOfFile SetEvent SetFileAttributesW SetFilePointer SetFilePointerEx "
+        "SetLastError SetProcessAffinityMask SetStdHandle SetSystemTime SetThreadContext SetThreadPriority "
+        "SetUnhandledExceptionFilter SetWaitableTimer Sleep SuspendThread TerminateProcess TlsAlloc "
+        "TlsFree TlsGetValue TlsSetValue TryEnterCriticalSection UnmapViewOfFile VirtualAlloc VirtualFree "
+        "VirtualProtect VirtualQuery WaitForMultipleObjects WaitForSingleObject WideCharToMultiByte "
+        "WriteConsoleW WriteFile __C_specific_handler").split()}, **{
+            "CreateWaitableTimerExW": "Vista", "GetTickCount64": "Vista",
+            "InitializeConditionVariable": "Vista", "SleepConditionVariableCS": "Vista",
+            "WakeAllConditionVariable": "Vista", "WakeConditionVariable": "Vista",
+            "GetSystemTimePreciseAsFileTime": "8"}),
+    "user32.dll": dict({n: _XP for n in (
+        "AdjustWindowRectEx AppendMenuA AppendMenuW BeginPaint ClientToScreen CreateAcceleratorTableA "
+        "CreateAcceleratorTableW CreateMenu CreatePopupMenu CreateWindowExA CreateWindowExW DefWindowProcA "
+        "DefWindowProcW DestroyAcceleratorTable DestroyMenu DestroyWindow DispatchMessageA DispatchMessageW "
+        "DrawMenuBar EndPaint EnumDisplayMonitors EnumDisplaySettingsA EnumDisplaySettingsW FillRect "
+        "GetActiveWindow GetAncestor GetClientRect GetDC GetMonitorInfoA GetMonitorInfoW GetSystemMetrics "
+        "GetWindowPlacement GetWindowRect InvalidateRect IsIconic IsWindow IsWindowVisible IsZoomed "
+        "LoadCursorA LoadCursorW LoadIconA LoadIconW LoadImageA LoadImageW MessageBoxA MessageBoxW "
+        "MonitorFromWindow MsgWaitForMultipleObjectsEx PeekMessageA PeekMessageW PostMessageA PostMessageW "
+        "PostQuitMessage RedrawWindow RegisterClassExA RegisterClassExW ReleaseDC SendMessageA SendMessageW "
+        "SetMenu SetWindowPos SetWindowTextA SetWindowTextW ShowWindow TranslateAcceleratorA "
+        "TranslateAcceleratorW TranslateMessage UpdateWindow ValidateRect").split()}, **{
+            "GetDpiForWindow": "10 1607", "AdjustWindowRectExForDpi": "10 1607",
+            "GetSystemMetricsForDpi": "10 1607", "EnableNonClientDpiScaling": "10 1607",
+            "SetProcessDpiAwarenessContext": "10 1703", "GetDpiForSystem": "10 1607"}),
+    "winmm.dll": {"timeBeginPeriod": _XP, "timeEndPeriod": _XP},
+    "ole32.dll": {"CoInitializeEx": _XP, "CoUninitialize": _XP, "CoCreateInstance": _XP, "CoTaskMemFree": _XP},
+    "advapi32.dll": {},
+    "shell32.dll": {},
+}
+# The C runtime every Windows carries: everything the cross compiler's
+# runtime imports from it is there from XP on.
+MSVCRT_SINCE = _XP
+
+
+def imported_functions(objdump_text):
+    """(dll in lower case, function) for every function imported by name."""
+    found = []
+    dll = None
+    for line in objdump_text.splitlines():
+        named = re.match(r"\s*DLL Name:\s*(\S+)", line)
+        if named:
+            dll = named.group(1).lower()
+            continue
+        entry = re.match(r"^\s+[0-9a-fA-F]+\s+\d+\s+([A-Za-z_][\w@?$]*)\s*$", line)
+        if dll and entry:
+            found.append((dll, entry.group(1)))
+        elif not line.strip():
+            dll = None
+    return found
+
+
+def import_findings(functions, oldest=OLDEST):
+    """What the oldest Windows would refuse to load: each function newer
+    than it, and each the table does not know (add it with its version)."""
+    found = []
+    limit = VERSIONS.index(oldest)
+    for dll, name in functions:
+        if dll == "msvcrt.dll":
+            since = MSVCRT_SINCE
+        else:
+            since = IMPORTS.get(dll, {}).get(name)
+        if since is None:
+            found.append("imports %s from %s, which the import table does not list: add it with the "
+                         "first Windows that has it" % (name, dll))
+        elif VERSIONS.index(since) > limit:
+            found.append("imports %s from %s, which Windows has from %s on, not %s: look it up at run "
+                         "time" % (name, dll, since, oldest))
+    return found
 
 
 def findings(exe):
@@ -43,6 +155,7 @@ def findings(exe):
     if not dlls:
         found.append("no imports found (objdump's output changed?)")
     found += ["needs %s, which not every Windows has" % dll for dll in dlls if dll.lower() not in SYSTEM_DLLS]
+    found += import_findings(imported_functions(text))
     with open(exe, "rb") as f:
         data = f.read()
     found += ["its manifest lacks " + what for what, pattern in MANIFEST.items() if not re.search(pattern, data)]
@@ -186,7 +299,8 @@ def main():
         print("check_exe: " + line, file=sys.stderr)
     if not found:
         what = "its icon and version %s" % version if resources_only else \
-            "a 64-bit GUI program with its manifest, needing only system DLLs" + \
+            "a 64-bit GUI program with its manifest, needing only system DLLs and functions of Windows " + \
+            OLDEST + \
             (", with its icon and version %s" % version if version else "")
         print("check_exe: %s: %s" % (exe, what))
     sys.exit(1 if found else 0)
