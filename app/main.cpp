@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
   std::string picture, report;
   bool haveReport = false;
   for (int i = 1; i < argc; ++i) {
-    const bool option = argv[i][0] == '-';
+    // "/?" is how Windows users ask for the usage.
+    const bool option = argv[i][0] == '-' || std::strcmp(argv[i], "/?") == 0;
     if (std::strcmp(argv[i], "--version") == 0 && argc == 2) {
       std::printf("s3dtool %s\n", S3D_VERSION);
       return 0;
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
       report = argv[++i];
       haveReport = true;
     } else if (option || !picture.empty() || argv[i][0] == '\0') {
-      std::fprintf(stderr, "usage: s3dtool [--flip-report FILE] [PICTURE] | s3dtool --version\n");
+      reportStartupError("usage: s3dtool [--flip-report FILE] [PICTURE] | s3dtool --version");
       return 2;
     } else {
       picture = argv[i];
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
   }
   std::string reason;
   if (haveReport && !startFlipReport(report, reason)) {
-    std::fprintf(stderr, "s3dtool: flip report: %s\n", reason.c_str());
+    reportStartupError("s3dtool: flip report: " + reason);
     return 2;
   }
   platformEndProcess(runProgram(picture));

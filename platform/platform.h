@@ -17,5 +17,11 @@ void releasePlatformMemory();
 // (no box, nothing to wait for). A process without such a stream (a GUI
 // process started from a desktop) may drop the line.
 void reportProblem(const std::string& text);
+// Says why the program will not run (a usage line, a refused argument)
+// where whoever started it sees it: on its standard error stream as given,
+// with a line end; where the program has none that a user would see (a
+// GUI program started from the Windows desktop), in a message box that
+// waits for OK. Usable before platformStartup.
+void reportStartupError(const std::string& text);
 // Ends the process with the exit code; never returns.
 [[noreturn]] void platformEndProcess(int exitCode);

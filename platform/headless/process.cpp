@@ -25,6 +25,11 @@ void reportProblem(const std::string& text) {
   }
 }
 
+void reportStartupError(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
 void releasePlatformMemory() { logCall("releasePlatformMemory"); }
 
 void platformEndProcess(int exitCode) {

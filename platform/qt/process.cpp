@@ -89,6 +89,13 @@ bool platformStartup() {
   return true;
 }
 
+// Started from a desktop, the line goes where the desktop puts standard
+// error (a session log); a box would need the display that may be missing.
+void reportStartupError(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
 void platformEndProcess(int exitCode) {
   if (flipRecording()) qtCollectPresentFeedback(true);
   finishFlipReport();

@@ -146,7 +146,7 @@ class Wine:
         with open(os.path.join(self.prefix, OWNER_FILE), "w") as f:
             f.write("%d %s\n" % (os.getpid(), _start_time(os.getpid())))
         self.env = dict(env or os.environ)
-        self.env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEARCH="win64",
+        self.env.update(WINEPREFIX=self.prefix, WINEDEBUG=os.environ.get("S3D_WINEDEBUG", "-all"), WINEARCH="win64",
                         WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=")
         self.log_pixels = log_pixels
         self.managed = managed
