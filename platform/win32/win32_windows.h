@@ -57,6 +57,10 @@ std::string win32DialogStartFile(const std::string& file, const std::string& cur
 // when standard error goes anywhere. Decided once.
 bool win32BindStandardError();
 
+// ShowWindow as the window system calls it; a test may play the system's
+// handling of a process's first show through it.
+extern BOOL(WINAPI* win32ShowWindow)(HWND, int);
+
 // Registers the window class once; false when the system refuses it.
 bool win32RegisterClass();
 

@@ -98,6 +98,8 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
+BOOL(WINAPI* win32ShowWindow)(HWND, int) = &ShowWindow;
+
 UINT win32WindowDpi(HWND hwnd) {
   const auto getDpi = newerFunctions().getDpiForWindow;
   return hwnd && getDpi ? getDpi(hwnd) : 0;
@@ -185,8 +187,9 @@ WindowId openWindow(int x, int y, int width, int height, const std::string& titl
   // The first show of a process takes the show state its starter asked for
   // (a shortcut set to "Maximised" or "Minimised"), which would break the
   // exact inside area: the window always opens normal.
-  ShowWindow(w->hwnd, SW_SHOWNORMAL);
-  if (IsIconic(w->hwnd) || IsZoomed(w->hwnd) || !IsWindowVisible(w->hwnd)) ShowWindow(w->hwnd, SW_SHOWNORMAL);
+  win32ShowWindow(w->hwnd, SW_SHOWNORMAL);
+  if (IsIconic(w->hwnd) || IsZoomed(w->hwnd) || !IsWindowVisible(w->hwnd))
+    win32ShowWindow(w->hwnd, SW_SHOWNORMAL);
   UpdateWindow(w->hwnd);
   return handle;
 }

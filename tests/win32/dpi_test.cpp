@@ -202,11 +202,26 @@ TEST_F(Win32DpiChange, AfterTheChangeTheInsideAreaIsTheLastAskedOneToOne) {
 // The first window of a process shows as the starter asked (a shortcut set
 // to "Maximised" or "Minimised") unless the program insists. The child
 // process, this program again, opens the window and checks it; the parent
-// starts it with each show state.
+// starts it with each show state. Wine hands the starter's state only to a
+// first show asking for the default, so the child plays what Windows does:
+// the first plain show of the process takes the state its starter gave.
 constexpr char kChildVariable[] = "S3D_FIRST_SHOW_CHILD";
+
+BOOL WINAPI firstShowAsWindowsDoes(HWND hwnd, int show) {
+  static bool first = true;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoW(&startup);
+  if (first && (startup.dwFlags & STARTF_USESHOWWINDOW) &&
+      (show == SW_SHOW || show == SW_SHOWNORMAL || show == SW_SHOWDEFAULT))
+    show = startup.wShowWindow;
+  first = false;
+  return ShowWindow(hwnd, show);
+}
 
 TEST(Win32FirstShow, ChildWindowOpensNormalWithTheExactArea) {
   if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by FirstWindowOpensNormalWhateverTheStarterAsks";
+  win32ShowWindow = &firstShowAsWindowsDoes;
   ASSERT_TRUE(platformStartup());
   const WindowId window = openWindow(10, 10, 400, 300, "S3D-FirstShow");
   ASSERT_NE(window, 0u);
