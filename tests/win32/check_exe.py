@@ -46,7 +46,7 @@ IMPORTS = {
     "dxgi.dll": {"CreateDXGIFactory": "Vista", "CreateDXGIFactory1": "7", "CreateDXGIFactory2": "8.1"},
     "dwmapi.dll": {"DwmFlush": "Vista", "DwmIsCompositionEnabled": "Vista", "DwmGetCompositionTimingInfo": "Vista"},
     "gdi32.dll": dict({n: _XP for n in (
-        "BitBlt CreateCompatibleDC CreateDIBSection CreateSolidBrush DeleteDC DeleteObject ExcludeClipRect "
+        "BitBlt CreateCompatibleDC CreateDCA CreateDCW CreateDIBSection CreateSolidBrush DeleteDC DeleteObject ExcludeClipRect "
         "GdiFlush GetDeviceCaps GetStockObject RestoreDC SaveDC SelectObject SetDIBitsToDevice "
         "StretchDIBits").split()}, **{n: "Vista" for n in (
             "D3DKMTOpenAdapterFromHdc D3DKMTCloseAdapter D3DKMTWaitForVerticalBlankEvent "
