@@ -8,7 +8,6 @@
 
 #include "platform/types.h"
 
-using namespace s3d;
 
 namespace bench {
 
@@ -18,12 +17,12 @@ std::string scratchPath(const std::string& name);
 
 // A photo-like picture: smooth gradients, ripples and a little noise, never
 // pure black or magenta, so every texel is drawn wherever it lands.
-std::vector<Pixel> photoPixels(int width, int height, std::uint32_t seed);
+std::vector<s3d::Pixel> photoPixels(int width, int height, std::uint32_t seed);
 // A raster like the bundled one: coloured lines with magenta gaps.
-std::vector<Pixel> rasterPixels(int width, int height);
+std::vector<s3d::Pixel> rasterPixels(int width, int height);
 
-bool writePngFile(const std::string& path, int width, int height, const std::vector<Pixel>& pixels);
-bool writeJpegFile(const std::string& path, int width, int height, const std::vector<Pixel>& pixels,
+bool writePngFile(const std::string& path, int width, int height, const std::vector<s3d::Pixel>& pixels);
+bool writeJpegFile(const std::string& path, int width, int height, const std::vector<s3d::Pixel>& pixels,
                    int quality);
 
 // The pictures the benchmarks use, made on first request.

@@ -22,7 +22,6 @@
 #include "platform/timing.h"
 #include "tests/fixtures/pattern.h"
 
-using namespace s3d;
 
 namespace testsupport {
 
@@ -63,7 +62,7 @@ class ProgramTest : public ::testing::Test {
     clearFaults();
     seedRandom(1);
     // Flips never wait in tests: each look at the clock moves it on 1 ms.
-    setClock(Clock{[] {
+    setClock(s3d::Clock{[] {
                      static std::int64_t t = 0;
                      return t += 1000;
                    },

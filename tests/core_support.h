@@ -20,28 +20,27 @@
 #include "platform/timing.h"
 #include "platform/windowing.h"
 
-using namespace s3d;
 
 namespace coretest {
 
 using Grid = std::vector<std::string>;
 
 // '.' is black, 'M' magenta, 'a'..'z' distinct colours that are neither.
-inline Pixel letterPixel(char c) {
+inline s3d::Pixel letterPixel(char c) {
   if (c == '.') return 0;
   if (c == 'M') return 0xFF00FF;
-  return 0x010203u * static_cast<Pixel>(c - 'a' + 1);
+  return 0x010203u * static_cast<s3d::Pixel>(c - 'a' + 1);
 }
-inline char pixelLetter(Pixel p) {
+inline char pixelLetter(s3d::Pixel p) {
   for (char c = 'a'; c <= 'z'; ++c)
     if (letterPixel(c) == p) return c;
   return p == 0 ? '.' : p == 0xFF00FF ? 'M' : '?';
 }
-inline Colour letterColour(char c) { return pixelToColour(letterPixel(c)); }
+inline s3d::Colour letterColour(char c) { return s3d::pixelToColour(letterPixel(c)); }
 
 // A sprite holding exactly these pixels, placed in the core's table the way
 // loadSprite and grabSprite place theirs.
-inline Sprite spriteFromPixels(int width, int height, std::vector<Pixel> pixels, int mode = 5) {
+inline s3d::Sprite spriteFromPixels(int width, int height, std::vector<s3d::Pixel> pixels, int mode = 5) {
   auto s = std::make_unique<SpriteObject>();
   s->width = width;
   s->height = height;
@@ -49,8 +48,8 @@ inline Sprite spriteFromPixels(int width, int height, std::vector<Pixel> pixels,
   s->textureCapable = (mode & 4) != 0;
   return spriteTable().add(std::move(s));
 }
-inline Sprite spriteFromGrid(const Grid& rows, int mode = 5) {
-  std::vector<Pixel> pixels;
+inline s3d::Sprite spriteFromGrid(const Grid& rows, int mode = 5) {
+  std::vector<s3d::Pixel> pixels;
   for (const std::string& row : rows)
     for (char c : row) pixels.push_back(letterPixel(c));
   return spriteFromPixels(static_cast<int>(rows.at(0).size()), static_cast<int>(rows.size()),
@@ -58,7 +57,7 @@ inline Sprite spriteFromGrid(const Grid& rows, int mode = 5) {
 }
 
 // The rectangle (x, y, w, h) of a width x height picture; '!' past its edges.
-inline Grid gridOf(const Pixel* pixels, int width, int height, int x, int y, int w, int h) {
+inline Grid gridOf(const s3d::Pixel* pixels, int width, int height, int x, int y, int w, int h) {
   Grid g;
   for (int row = y; row < y + h; ++row) {
     std::string line;
@@ -78,7 +77,7 @@ class CoreTest : public ::testing::Test {
     clearFaults();
     headless::reset();
     // Each look at the clock moves it on one tick; a sleep moves it on.
-    setClock(Clock{[] { return fakeTime++; }, [](std::int64_t n) { fakeTime += n; }, 1000000});
+    setClock(s3d::Clock{[] { return fakeTime++; }, [](std::int64_t n) { fakeTime += n; }, 1000000});
     openScreen(8, 8);
   }
   void TearDown() override {
@@ -95,29 +94,29 @@ class CoreTest : public ::testing::Test {
 
   Grid screenGrid() const {
     int w = 0, h = 0;
-    const Pixel* p = screenPixels(&w, &h);
+    const s3d::Pixel* p = screenPixels(&w, &h);
     return p ? gridOf(p, w, h, 0, 0, w, h) : Grid{};
   }
   Grid screenGrid(int x, int y, int w, int h) const {
     int sw = 0, sh = 0;
-    const Pixel* p = screenPixels(&sw, &sh);
+    const s3d::Pixel* p = screenPixels(&sw, &sh);
     return p ? gridOf(p, sw, sh, x, y, w, h) : Grid{};
   }
-  Pixel screenAt(int x, int y) const {
+  s3d::Pixel screenAt(int x, int y) const {
     int w = 0, h = 0;
     return screenPixels(&w, &h)[y * w + x];
   }
 
   // A quad of the grid, drawn once inside its own scene.
-  Quad quadOf(const Grid& rows) { return createQuad(spriteFromGrid(rows)); }
-  void drawInScene(Quad q, int x, int y, int alpha = 255) {
+  s3d::Quad quadOf(const Grid& rows) { return createQuad(spriteFromGrid(rows)); }
+  void drawInScene(s3d::Quad q, int x, int y, int alpha = 255) {
     ASSERT_EQ(beginQuads(), 1);
     drawQuad(q, x, y, alpha);
     endQuads();
   }
 
   static inline std::int64_t fakeTime = 0;
-  WindowId window_ = 0;
+  s3d::WindowId window_ = 0;
 };
 
 }  // namespace coretest

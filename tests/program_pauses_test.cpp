@@ -12,6 +12,8 @@
 #include "app_support.h"
 #include "platform/flip_report.h"
 
+using namespace s3d;
+
 namespace {
 
 using testsupport::ProgramTest;

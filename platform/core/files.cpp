@@ -17,6 +17,8 @@
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 
+using namespace s3d;
+
 using namespace systemfiles;
 
 namespace {

@@ -8,7 +8,6 @@
 #include <vector>
 #include "platform/types.h"
 
-using namespace s3d;
 
 // Two bits of tag, so a handle of one kind never names an object of another.
 enum class HandleKind : std::uint32_t { Sprite = 0, Quad = 1, Window = 2, File = 3 };
@@ -19,7 +18,7 @@ class HandleTable {
   explicit HandleTable(HandleKind kind) : kind_(static_cast<std::uint32_t>(kind)) {}
 
   // 0 when the table is full.
-  Handle add(std::unique_ptr<T> object) {
+  s3d::Handle add(std::unique_ptr<T> object) {
     std::uint32_t slot;
     if (!free_.empty()) {
       slot = free_.back();
@@ -36,7 +35,7 @@ class HandleTable {
     return handleOf(slot);
   }
 
-  T* get(Handle h) const {
+  T* get(s3d::Handle h) const {
     if ((h >> 30) != kind_) return nullptr;
     const std::uint32_t slot = h & (kSlotCount - 1);
     if (slot >= slots_.size()) return nullptr;
@@ -45,7 +44,7 @@ class HandleTable {
     return s.object.get();
   }
 
-  bool remove(Handle h) {
+  bool remove(s3d::Handle h) {
     if (!get(h)) return false;
     const std::uint32_t slot = h & (kSlotCount - 1);
     slots_[slot].object.reset();
@@ -79,7 +78,7 @@ class HandleTable {
     std::unique_ptr<T> object;
   };
 
-  Handle handleOf(std::uint32_t slot) const {
+  s3d::Handle handleOf(std::uint32_t slot) const {
     return (kind_ << 30) | (slots_[slot].generation << kSlotBits) | slot;
   }
 

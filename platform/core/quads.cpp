@@ -10,6 +10,8 @@
 #include "platform/faults.h"
 #include "platform/screen.h"
 
+using namespace s3d;
+
 HandleTable<QuadObject>& quadTable() {
   static HandleTable<QuadObject> table(HandleKind::Quad);
   return table;

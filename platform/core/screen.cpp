@@ -16,6 +16,8 @@
 #include "platform/screen.h"
 #include "platform/timing.h"
 
+using namespace s3d;
+
 ScreenState& screenState() {
   static ScreenState s;
   return s;

@@ -17,6 +17,8 @@
 #include "platform/faults.h"
 #include "platform/sprites.h"
 
+using namespace s3d;
+
 HandleTable<SpriteObject>& spriteTable() {
   static HandleTable<SpriteObject> table(HandleKind::Sprite);
   return table;

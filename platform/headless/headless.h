@@ -10,7 +10,6 @@
 
 namespace headless {
 
-using namespace s3d;
 
 struct Config {
   int desktopWidth = 1920;
@@ -72,9 +71,9 @@ const std::vector<std::string>& problems();
 // client area below the menu bar.
 struct Frame {
   int width = 0, height = 0;
-  std::vector<Pixel> pixels;  // XRGB, row stride = width
+  std::vector<s3d::Pixel> pixels;  // XRGB, row stride = width
   s3d::WindowId window = 0;   // the window it was shown in
-  Pixel at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  s3d::Pixel at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 const std::vector<Frame>& frames();
 // Every frame ever presented since reset, including those dropped from frames().
@@ -99,7 +98,7 @@ struct WindowState {
   std::vector<Shortcut> shortcuts;
 };
 // The state of a window by handle (closed windows keep their last state).
-WindowState window(WindowId handle);
+WindowState window(s3d::WindowId handle);
 // The main window: the first one opened since reset (a closed default when none).
 WindowState mainWindowState();
 

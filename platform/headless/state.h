@@ -13,7 +13,6 @@
 
 namespace headless {
 
-using namespace s3d;
 
 // One entry of the event script.
 struct ScriptEntry {
@@ -29,7 +28,7 @@ struct LiveWindow {
 };
 
 struct WindowRecord {
-  WindowId handle = 0;
+  s3d::WindowId handle = 0;
   WindowState state;
 };
 
@@ -59,7 +58,7 @@ struct State {
   std::size_t menuRecord = 0;
 
   // The window the screen is shown in, and the buffer's offset in it.
-  WindowId screenWindow = 0;
+  s3d::WindowId screenWindow = 0;
   int screenX = 0, screenY = 0;
 
   std::vector<std::string> callLog;
@@ -71,9 +70,9 @@ State& state();
 HandleTable<LiveWindow>& windowTable();
 
 // The record of a live window, nullptr for 0, an unknown or a closed handle.
-WindowRecord* liveRecord(WindowId handle);
+WindowRecord* liveRecord(s3d::WindowId handle);
 // The live window whose native token this is, 0 when none.
-WindowId windowFromNative(NativeWindow native);
+s3d::WindowId windowFromNative(s3d::NativeWindow native);
 // Height the menu bar takes from the window (0 without one).
 int menuBarHeightOf(const WindowState& w);
 

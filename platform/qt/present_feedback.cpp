@@ -4,6 +4,8 @@
 // to the vertical blank has landed on a refresh at all.
 #include "platform/qt/present_feedback.h"
 
+using namespace s3d;
+
 DisplayStatistics judgeFeedback(FeedbackWatch& w, const FeedbackAnswer& a, double* periodSeconds,
                                 bool* fromCounter) {
   *periodSeconds = 0;

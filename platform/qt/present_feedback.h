@@ -8,7 +8,6 @@
 #include <vector>
 #include "platform/flip_timing.h"
 
-using namespace s3d;
 
 class QWindow;
 
@@ -48,5 +47,5 @@ struct FeedbackWatch {
   bool haveFirst = false, trusted = false;
   std::uint64_t firstSequence = 0;
 };
-DisplayStatistics judgeFeedback(FeedbackWatch& w, const FeedbackAnswer& a, double* periodSeconds,
+s3d::DisplayStatistics judgeFeedback(FeedbackWatch& w, const FeedbackAnswer& a, double* periodSeconds,
                                 bool* fromCounter);

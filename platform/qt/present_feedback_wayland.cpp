@@ -14,6 +14,8 @@
 #include "platform/timing.h"
 #include "presentation-time-client-protocol.h"
 
+using namespace s3d;
+
 namespace {
 
 struct Output {

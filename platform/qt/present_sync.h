@@ -7,7 +7,6 @@
 #include <cstdint>
 #include "platform/flip_timing.h"
 
-using namespace s3d;
 
 class QWidget;
 
@@ -29,7 +28,7 @@ struct CounterWatch {
   bool haveFirst = false;
   CounterReading first;
   int flipsWithoutMove = 0;
-  std::array<CounterReading, kFlipStatisticsWindow> backlog{};  // while watching
+  std::array<CounterReading, s3d::kFlipStatisticsWindow> backlog{};  // while watching
   std::size_t backlogCount = 0;
 };
 // Takes a reading; writes to `out` (room for kFlipStatisticsWindow) the

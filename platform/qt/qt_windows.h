@@ -7,7 +7,6 @@
 #include "platform/shared/desktop_window_system.h"
 #include "platform/types.h"
 
-using namespace s3d;
 
 class GlSurface;
 class QMainWindow;
@@ -18,7 +17,7 @@ class QWidget;
 // One open window: the frame (title bar, menu bar, screen area) and the
 // keyboard shortcuts that apply while it is the active window.
 struct QtWindow {
-  WindowId handle = 0;
+  s3d::WindowId handle = 0;
   QPointer<QMainWindow> frame;
   QPointer<QWidget> screenArea;  // the client area below the menu bar
   QPointer<GlSurface> glSurface;  // its OpenGL surface; none on the raster path
@@ -28,9 +27,9 @@ struct QtWindow {
 };
 
 // nullptr for 0, an unknown or a closed handle.
-QtWindow* qtWindow(WindowId window);
+QtWindow* qtWindow(s3d::WindowId window);
 // The live window behind a token from windowHandle(), nullptr when none.
-QtWindow* qtWindowFromNative(NativeWindow native);
+QtWindow* qtWindowFromNative(s3d::NativeWindow native);
 // The live window that is active (its frame or a surface inside it has the
 // keyboard focus), nullptr when none of ours is.
 QtWindow* qtActiveWindow();
@@ -52,7 +51,7 @@ bool qtSetNativeInsideSize(QWidget& frame, int width, int height);
 // window, black until the screen is attached.
 QWidget* qtMakeScreenArea(QtWindow& window, QWidget* parent);
 // Forgets the window's screen, if it shows one (the window is going away).
-void qtForgetScreen(WindowId window);
+void qtForgetScreen(s3d::WindowId window);
 // True when screen areas present through OpenGL (decided once per process).
 bool qtUsesOpenGl();
 
@@ -60,4 +59,4 @@ bool qtUsesOpenGl();
 void qtInstallKeyFilter();
 void qtRemoveKeyFilter();
 // Menus being filled belong to this window; cleared when it closes.
-void qtForgetMenus(WindowId window);
+void qtForgetMenus(s3d::WindowId window);

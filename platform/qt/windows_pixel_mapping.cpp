@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <set>
 
+using namespace s3d;
+
 namespace {
 
 std::string size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }

@@ -5,7 +5,6 @@
 #include <string>
 #include "platform/flip_timing.h"
 
-using namespace s3d;
 
 struct MappingFacts {
   enum class Platform { X11, Wayland, Other } platform = Platform::Other;
@@ -17,7 +16,7 @@ struct MappingFacts {
 };
 
 struct MappingVerdict {
-  PixelMapping mapping = PixelMapping::NotSaid;
+  s3d::PixelMapping mapping = s3d::PixelMapping::NotSaid;
   std::string warning;  // one line for standard error; empty when exact
 };
 
@@ -26,7 +25,7 @@ MappingVerdict judgePixelMapping(const MappingFacts& facts);
 // Judges a shown window (its frame), tells the flip recorder and, the first
 // time a verdict of its kind comes up, says its warning on standard error.
 class QWidget;
-PixelMapping qtJudgeWindowMapping(QWidget& frame);
+s3d::PixelMapping qtJudgeWindowMapping(QWidget& frame);
 // The facts only Wayland can give (windows_wayland.cpp): buffer and output
 // scale, the output's mode and logical size. False when not on Wayland.
 bool qtWaylandMappingFacts(QWidget& frame, MappingFacts& facts);

@@ -8,6 +8,8 @@
 #include "platform/win32/win32_windows.h"
 #include "platform/windowing.h"
 
+using namespace s3d;
+
 int addKeyboardShortcut(WindowId window, int virtualKey, int menuId) {
   Win32Window* w = win32Window(window);
   if (!w || virtualKey <= 0 || virtualKey > 254) return 0;

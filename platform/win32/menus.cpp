@@ -7,6 +7,8 @@
 #include "platform/win32/win32_windows.h"
 #include "platform/windowing.h"
 
+using namespace s3d;
+
 namespace {
 // What menuTitle and menuItem fill; nothing after a failed createMenu.
 WindowId menuWindow = 0;

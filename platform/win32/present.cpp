@@ -42,6 +42,8 @@
 #include "platform/win32/present_statistics.h"
 #include "platform/win32/present_vblank.h"
 
+using namespace s3d;
+
 namespace {
 
 enum class Path { None, Direct3D, Gdi };

@@ -7,6 +7,8 @@
 #include "platform/win32/present_calls.h"
 #include "platform/win32/present_statistics.h"
 
+using namespace s3d;
+
 namespace {
 
 struct D3d {

@@ -3,6 +3,8 @@
 // for the vertical blank is present_vblank's.
 #include "platform/win32/present_paths.h"
 
+using namespace s3d;
+
 void gdiShow(HWND hwnd, HDC dc, const PlacedFrame& frame) {
   RECT client{};
   GetClientRect(hwnd, &client);

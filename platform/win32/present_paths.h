@@ -5,7 +5,7 @@
 
 // The back buffer placed at (x, y) of the client area (below the menu bar).
 struct PlacedFrame {
-  const Pixel* pixels = nullptr;  // nullptr: nothing to show, all black
+  const s3d::Pixel* pixels = nullptr;  // nullptr: nothing to show, all black
   int width = 0, height = 0;
   int x = 0, y = 0;
 };

@@ -14,12 +14,11 @@
 #include "platform/shared/desktop_window_system.h"
 #include "platform/types.h"
 
-using namespace s3d;
 
 // One open window: its frame with the menu bar and the keyboard shortcuts
 // that apply while it is the active window.
 struct Win32Window {
-  WindowId handle = 0;
+  s3d::WindowId handle = 0;
   HWND hwnd = nullptr;
   HMENU menuBar = nullptr;
   HACCEL accelerators = nullptr;  // made from `shortcuts`
@@ -31,9 +30,9 @@ struct Win32Window {
 };
 
 // nullptr for 0, an unknown or a closed handle.
-Win32Window* win32Window(WindowId window);
+Win32Window* win32Window(s3d::WindowId window);
 // The live window behind a token from windowHandle(), nullptr when none.
-Win32Window* win32WindowFromNative(NativeWindow native);
+Win32Window* win32WindowFromNative(s3d::NativeWindow native);
 // The live window whose frame is hwnd or holds it, nullptr when none.
 Win32Window* win32WindowFromHwnd(HWND hwnd);
 // The owner of modal boxes: the active window of ours, else the first open
@@ -67,6 +66,6 @@ bool win32RegisterClass();
 // Paints the window from the current back buffer (WM_PAINT).
 void win32Repaint(HWND hwnd);
 // Forgets the window's screen and menus (the window is going away).
-void win32ForgetScreen(WindowId window);
-void win32ForgetMenus(WindowId window);
+void win32ForgetScreen(s3d::WindowId window);
+void win32ForgetMenus(s3d::WindowId window);
 

@@ -18,6 +18,8 @@
 #include "platform/win32/win32_windows.h"
 #include "platform/windowing.h"
 
+using namespace s3d;
+
 namespace {
 
 constexpr wchar_t kClassNameW[] = L"S3DWindow";

@@ -6,6 +6,8 @@
 
 #include "platform/qt/windows_pixel_mapping.h"
 
+using namespace s3d;
+
 namespace {
 
 using P = MappingFacts::Platform;

@@ -8,6 +8,8 @@
 
 #include "platform/qt/present_feedback.h"
 
+using namespace s3d;
+
 namespace {
 
 struct Answer {

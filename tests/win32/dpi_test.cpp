@@ -15,6 +15,8 @@
 #include "platform/win32/win32_windows.h"
 #include "platform/windowing.h"
 
+using namespace s3d;
+
 namespace {
 
 void drain() {

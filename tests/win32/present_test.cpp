@@ -22,6 +22,8 @@
 #include "platform/win32/win32_windows.h"
 #include "platform/windowing.h"
 
+using namespace s3d;
+
 namespace {
 
 // What is injected and what was seen, for the hooks below (plain

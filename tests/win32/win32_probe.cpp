@@ -21,6 +21,8 @@
 #include "platform/windowing.h"
 #include "tests/conformance/probe.h"
 
+using namespace s3d;
+
 namespace probe {
 
 namespace {

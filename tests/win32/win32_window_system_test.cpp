@@ -18,6 +18,8 @@
 #include "platform/win32/win32_windows.h"
 #include "platform/windowing.h"
 
+using namespace s3d;
+
 namespace {
 
 // Polls until an event comes or `polls` polls gave none; never waits long.

@@ -14,6 +14,8 @@
 #include "platform/core/decode/decode_common.h"
 #include "platform/core/decode/image.h"
 
+using namespace s3d;
+
 namespace {
 
 constexpr std::uint32_t kRgb = 0;

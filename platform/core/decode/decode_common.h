@@ -4,7 +4,6 @@
 #include <string>
 #include "platform/core/decode/image.h"
 
-using namespace s3d;
 
 // Checks the size limit and gives `out` width x height black pixels.
 // False (with `why` set and `out` empty) when over the limit or out of memory.
@@ -13,6 +12,6 @@ bool startPicture(Image& out, std::uint64_t width, std::uint64_t height, std::st
 // Empties `out`, sets `why` and gives Refused, so every refusal looks alike.
 DecodeResult refusePicture(Image& out, std::string& why, const char* reason);
 
-constexpr Pixel rgbPixel(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+constexpr s3d::Pixel rgbPixel(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
   return ((r & 255u) << 16) | ((g & 255u) << 8) | (b & 255u);
 }

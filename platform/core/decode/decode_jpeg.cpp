@@ -16,6 +16,8 @@
 #include "platform/core/decode/decode_common.h"
 #include "platform/core/decode/image.h"
 
+using namespace s3d;
+
 namespace {
 
 // A file can repeat progressive scans almost without end, each one a full

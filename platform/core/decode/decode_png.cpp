@@ -13,6 +13,8 @@
 #include "platform/core/decode/decode_common.h"
 #include "platform/core/decode/image.h"
 
+using namespace s3d;
+
 namespace {
 
 // Everything the libpng callbacks and the setjmp frames touch: plain data.

@@ -5,6 +5,8 @@
 #include "platform/core/decode/decode_common.h"
 #include "platform/core/decode/image.h"
 
+using namespace s3d;
+
 bool pictureSizeAllowed(std::uint64_t width, std::uint64_t height) {
   if (width == 0 || height == 0) return false;
   if (width > kMaxPictureSide || height > kMaxPictureSide) return false;

@@ -7,12 +7,11 @@
 #include <vector>
 #include "platform/types.h"
 
-using namespace s3d;
 
 struct Image {
   int width = 0;
   int height = 0;
-  std::vector<Pixel> pixels;  // XRGB, opaque, row stride = width
+  std::vector<s3d::Pixel> pixels;  // XRGB, opaque, row stride = width
 };
 
 // Pictures larger than this are refused before anything is allocated:

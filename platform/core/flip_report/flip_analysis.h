@@ -14,13 +14,12 @@
 #include <vector>
 #include "platform/flip_timing.h"
 
-using namespace s3d;
 
 enum class HalfFrame : std::uint8_t { Even = 0, Odd = 1, None = 2 };
 
-const char* refreshSourceName(RefreshSource source);
+const char* refreshSourceName(s3d::RefreshSource source);
 // "exact", "scaled", "unknown"; nullptr when not said.
-const char* pixelMappingName(PixelMapping mapping);
+const char* pixelMappingName(s3d::PixelMapping mapping);
 
 struct FlipSample {
   std::int64_t handed = 0;    // clock ticks: handed to the display
@@ -30,7 +29,7 @@ struct FlipSample {
   std::uint64_t refresh = 0;      // the display's refresh counter where it landed
   std::int64_t refreshTime = 0;   // clock ticks when that refresh began, 0 unknown
   std::uint8_t pause = 0;  // FlipPause kinds the interval before this flip spans
-  FlipOutcome outcome = FlipOutcome::NotSaid;
+  s3d::FlipOutcome outcome = s3d::FlipOutcome::NotSaid;
   bool shown = true;              // false: did not reach the display (window hidden, no device)
 };
 
@@ -82,7 +81,7 @@ struct FlipAnalysis {
   std::int64_t nominalInterval = 0;  // the interval the pacing aims at, in ticks
   // May be set or refined at any time; used for counter jumps.
   double refreshPeriod = 0;          // ticks per refresh, 0 unknown
-  RefreshSource periodSource = RefreshSource::Unknown;
+  s3d::RefreshSource periodSource = s3d::RefreshSource::Unknown;
 
   std::uint64_t flips = 0, halfFrames = 0, withCounter = 0, discontinuities = 0;
   // Presentation feedback: flips said shown, and said never shown. A
@@ -132,13 +131,13 @@ struct FlipReport {
   std::uint64_t flips = 0, halfFrames = 0, withCounter = 0, discontinuities = 0;
   std::uint64_t presented = 0, discarded = 0;
   std::string feedbackSource;  // empty: no feedback per flip
-  PixelMapping pixelMapping = PixelMapping::NotSaid;
+  s3d::PixelMapping pixelMapping = s3d::PixelMapping::NotSaid;
   std::uint64_t notShown = 0;
   std::string wait, problem;
   double seconds = 0;  // first hand-over to last return
   bool fromCounter = false;  // false: estimated from return times
   double refreshHz = 0;      // 0 unknown
-  RefreshSource refreshSource = RefreshSource::Unknown;
+  s3d::RefreshSource refreshSource = s3d::RefreshSource::Unknown;
   int cadence = 0;           // 0 unknown (no counter, or out of range)
   std::uint64_t late = 0, lateRefreshes = 0, early = 0, swaps = 0;
   std::uint64_t lateOmitted = 0, swapsOmitted = 0;

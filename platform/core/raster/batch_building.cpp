@@ -12,6 +12,8 @@
 #include "platform/core/raster/rasteriser.h"
 #include "platform/core/raster/resample_cache.h"
 
+using namespace s3d;
+
 using namespace blend;
 
 namespace {

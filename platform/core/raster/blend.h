@@ -8,7 +8,6 @@
 
 namespace blend {
 
-using namespace s3d;
 
 // A blend factor in 1/255 steps: a constant, or one that follows the source
 // or destination channel it multiplies.
@@ -21,17 +20,17 @@ struct Factor {
 // The destination has no alpha of its own (XRGB), so dest alpha is 1.
 inline Factor factorOf(int code, int alpha) {
   switch (code) {
-    case kBlendZero: return {FactorKind::Constant, 0};
-    case kBlendOne: return {FactorKind::Constant, 255};
-    case kBlendSrcColour: return {FactorKind::SrcColour, 0};
-    case kBlendInvSrcColour: return {FactorKind::InvSrcColour, 0};
-    case kBlendSrcAlpha: return {FactorKind::Constant, alpha};
-    case kBlendInvSrcAlpha: return {FactorKind::Constant, 255 - alpha};
-    case kBlendDestAlpha: return {FactorKind::Constant, 255};
-    case kBlendInvDestAlpha: return {FactorKind::Constant, 0};
-    case kBlendDestColour: return {FactorKind::DstColour, 0};
-    case kBlendInvDestColour: return {FactorKind::InvDstColour, 0};
-    case kBlendSrcAlphaSat: return {FactorKind::Constant, 0};  // min(As, 1 - Ad) with Ad = 1
+    case s3d::kBlendZero: return {FactorKind::Constant, 0};
+    case s3d::kBlendOne: return {FactorKind::Constant, 255};
+    case s3d::kBlendSrcColour: return {FactorKind::SrcColour, 0};
+    case s3d::kBlendInvSrcColour: return {FactorKind::InvSrcColour, 0};
+    case s3d::kBlendSrcAlpha: return {FactorKind::Constant, alpha};
+    case s3d::kBlendInvSrcAlpha: return {FactorKind::Constant, 255 - alpha};
+    case s3d::kBlendDestAlpha: return {FactorKind::Constant, 255};
+    case s3d::kBlendInvDestAlpha: return {FactorKind::Constant, 0};
+    case s3d::kBlendDestColour: return {FactorKind::DstColour, 0};
+    case s3d::kBlendInvDestColour: return {FactorKind::InvDstColour, 0};
+    case s3d::kBlendSrcAlphaSat: return {FactorKind::Constant, 0};  // min(As, 1 - Ad) with Ad = 1
     default: return {FactorKind::Constant, 0};
   }
 }
@@ -39,16 +38,16 @@ inline Factor factorOf(int code, int alpha) {
 // The two "both" codes set both factors from the source code alone. Given as a
 // destination code they stand for the destination half of that pair.
 inline void resolvePairs(int& src, int& dst) {
-  if (src == kBlendBothSrcAlpha) {
-    src = kBlendSrcAlpha;
-    dst = kBlendInvSrcAlpha;
-  } else if (src == kBlendBothInvSrcAlpha) {
-    src = kBlendInvSrcAlpha;
-    dst = kBlendSrcAlpha;
-  } else if (dst == kBlendBothSrcAlpha) {
-    dst = kBlendInvSrcAlpha;
-  } else if (dst == kBlendBothInvSrcAlpha) {
-    dst = kBlendSrcAlpha;
+  if (src == s3d::kBlendBothSrcAlpha) {
+    src = s3d::kBlendSrcAlpha;
+    dst = s3d::kBlendInvSrcAlpha;
+  } else if (src == s3d::kBlendBothInvSrcAlpha) {
+    src = s3d::kBlendInvSrcAlpha;
+    dst = s3d::kBlendSrcAlpha;
+  } else if (dst == s3d::kBlendBothSrcAlpha) {
+    dst = s3d::kBlendInvSrcAlpha;
+  } else if (dst == s3d::kBlendBothInvSrcAlpha) {
+    dst = s3d::kBlendSrcAlpha;
   }
 }
 
@@ -69,18 +68,18 @@ inline int mixChannel(int s, int fs, int d, int fd) {
   return v > 255 ? 255 : v;
 }
 
-inline Pixel mixConstant(Pixel src, Pixel dst, int fs, int fd) {
-  return static_cast<Pixel>(mixChannel((src >> 16) & 255, fs, (dst >> 16) & 255, fd) << 16) |
-         static_cast<Pixel>(mixChannel((src >> 8) & 255, fs, (dst >> 8) & 255, fd) << 8) |
-         static_cast<Pixel>(mixChannel(src & 255, fs, dst & 255, fd));
+inline s3d::Pixel mixConstant(s3d::Pixel src, s3d::Pixel dst, int fs, int fd) {
+  return static_cast<s3d::Pixel>(mixChannel((src >> 16) & 255, fs, (dst >> 16) & 255, fd) << 16) |
+         static_cast<s3d::Pixel>(mixChannel((src >> 8) & 255, fs, (dst >> 8) & 255, fd) << 8) |
+         static_cast<s3d::Pixel>(mixChannel(src & 255, fs, dst & 255, fd));
 }
 
-inline Pixel mixGeneral(Pixel src, Pixel dst, const Factor& fs, const Factor& fd) {
-  Pixel out = 0;
+inline s3d::Pixel mixGeneral(s3d::Pixel src, s3d::Pixel dst, const Factor& fs, const Factor& fd) {
+  s3d::Pixel out = 0;
   for (int shift = 16; shift >= 0; shift -= 8) {
     const int s = static_cast<int>((src >> shift) & 255);
     const int d = static_cast<int>((dst >> shift) & 255);
-    out |= static_cast<Pixel>(mixChannel(s, factorValue(fs, s, d), d, factorValue(fd, s, d))) << shift;
+    out |= static_cast<s3d::Pixel>(mixChannel(s, factorValue(fs, s, d), d, factorValue(fd, s, d))) << shift;
   }
   return out;
 }
@@ -109,7 +108,7 @@ inline Setting settingOf(int srcCode, int dstCode, int alpha) {
 }
 
 // One texel over one pixel under the setting (the texel is not the key).
-inline Pixel apply(const Setting& s, Pixel texel, Pixel under) {
+inline s3d::Pixel apply(const Setting& s, s3d::Pixel texel, s3d::Pixel under) {
   switch (s.mode) {
     case Mode::Copy: return texel;
     case Mode::Keep: return under;

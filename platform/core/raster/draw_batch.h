@@ -11,15 +11,15 @@
 #include "platform/core/raster/blend.h"
 #include "platform/core/raster/scene_state.h"
 
-constexpr Pixel kColourBits = 0xFFFFFFu;
+constexpr s3d::Pixel kColourBits = 0xFFFFFFu;
 
 // A draw wider than one column, drawn on its own.
 struct WideOp {
-  const Pixel* texels = nullptr;
+  const s3d::Pixel* texels = nullptr;
   int sw = 0, sh = 0;
   std::int64_t x = 0, y = 0, w = 0, h = 0;
   int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-  Pixel key = 0;
+  s3d::Pixel key = 0;
   blend::Setting setting;
   bool identityColumns = false;  // texel column = px - x
   // Offsets in the column arena: the texel column of every target column,
@@ -28,8 +28,8 @@ struct WideOp {
   std::size_t columns = 0, blockBases = 0, blockLanes = 0;
   // The texels of an earlier scene, resampled to the target (rows of
   // x1 - x0), to read instead of sampling; or rows to keep what is sampled.
-  const Pixel* resampled = nullptr;
-  Pixel* keep = nullptr;
+  const s3d::Pixel* resampled = nullptr;
+  s3d::Pixel* keep = nullptr;
 };
 
 // What makes one-column draws one run: a snapshot run writes, at every
@@ -41,7 +41,7 @@ struct RunKey {
   std::int64_t colShift = 0;
   std::size_t texels = 0;  // offset of the texel column in the texel arena
   int y0 = 0, y1 = 0;
-  Pixel key = 0;
+  s3d::Pixel key = 0;
   std::uint32_t setting = 0;  // packed, see packSetting
   bool operator==(const RunKey&) const = default;
 };
@@ -129,11 +129,11 @@ struct TexelColumnKey {
 };
 
 struct Batch {
-  Pixel* target = nullptr;
+  s3d::Pixel* target = nullptr;
   int width = 0, height = 0;
   int words = 0;  // 64-bit words of a column set
   bool clear = false;
-  Pixel clearColour = 0;
+  s3d::Pixel clearColour = 0;
 
   std::vector<Group> groups;
   std::vector<WideOp> wides;
@@ -143,7 +143,7 @@ struct Batch {
   std::size_t lastRun = 0, otherRun = 0;
 
   std::vector<std::uint64_t> bitArena;
-  std::vector<Pixel> texelArena;
+  std::vector<s3d::Pixel> texelArena;
   std::vector<int> columnArena;
   std::vector<TexelColumnKey> texelColumns;
   std::vector<RunBlock> blocks;
@@ -158,9 +158,9 @@ struct Batch {
 // What one run draws into one row: the snapshot's row (both planes) for a
 // snapshot run, else one texel.
 struct RunRow {
-  const Pixel* even = nullptr;
-  const Pixel* odd = nullptr;
-  Pixel texel = 0;
+  const s3d::Pixel* even = nullptr;
+  const s3d::Pixel* odd = nullptr;
+  s3d::Pixel texel = 0;
   bool on = false;  // the row is the run's and (for texels) not the key
 };
 

@@ -11,7 +11,6 @@
 #include "platform/types.h"
 
 // The core's own files use the seam's names unqualified.
-using namespace s3d;
 
 // Zeroed memory that starts on a cache line, for large pixel buffers
 // (pixel_memory.cpp); throws std::bad_alloc like operator new.
@@ -45,12 +44,12 @@ struct ZeroedLines {
     return true;
   }
 };
-using PixelBuffer = std::vector<Pixel, ZeroedLines<Pixel>>;
+using PixelBuffer = std::vector<s3d::Pixel, ZeroedLines<s3d::Pixel>>;
 
 // Sizes the vector to count pixels of value fill; false when the memory
 // cannot be had (the vector is then left empty).
 template <typename Pixels>
-bool allocatePixels(Pixels& pixels, std::size_t count, Pixel fill = 0) {
+bool allocatePixels(Pixels& pixels, std::size_t count, s3d::Pixel fill = 0) {
   try {
     pixels.assign(count, fill);
     return true;

@@ -11,13 +11,13 @@
 // Draws sw x sh texels stretched to w x h with their top-left corner at
 // (x, y) into the target, clipped, keyed and blended with the given codes.
 // One quad at a time, row by row: the yardstick of the batched rasteriser.
-void rasteriseQuad(const Pixel* texels, int sw, int sh, Pixel key, int w, int h, int x, int y, int alpha,
-                   int srcCode, int dstCode, Pixel* target, int targetWidth, int targetHeight);
+void rasteriseQuad(const s3d::Pixel* texels, int sw, int sh, s3d::Pixel key, int w, int h, int x, int y, int alpha,
+                   int srcCode, int dstCode, s3d::Pixel* target, int targetWidth, int targetHeight);
 
 // Draws the draws into the target as if one after the other with
 // rasteriseQuad, visiting the pixels in whatever order is fastest; with
 // clearFirst, as if the target were filled with that pixel before them.
-void rasteriseDraws(const PendingDraw* draws, std::size_t count, Pixel* target, int targetWidth,
-                    int targetHeight, const Pixel* clearFirst = nullptr);
+void rasteriseDraws(const PendingDraw* draws, std::size_t count, s3d::Pixel* target, int targetWidth,
+                    int targetHeight, const s3d::Pixel* clearFirst = nullptr);
 // Forgets the samples the batched rasteriser keeps of a sprite (0: of all).
 void forgetResampledSprite(std::uint64_t serial);

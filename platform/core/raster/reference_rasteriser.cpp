@@ -14,6 +14,8 @@
 #include "platform/clip.h"
 #include "platform/core/raster/rasteriser.h"
 
+using namespace s3d;
+
 using namespace blend;
 
 void rasteriseQuad(const Pixel* texels, int sw, int sh, Pixel key, int w, int h, int x, int y, int alpha,

@@ -12,6 +12,8 @@
 #include "platform/core/raster/resample_cache.h"
 #include "platform/core/raster/row_kernels.h"
 
+using namespace s3d;
+
 using namespace blend;
 
 namespace {

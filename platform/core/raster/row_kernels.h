@@ -15,24 +15,24 @@
 
 struct RowKernels {
   // The whole row set to one pixel.
-  void (*fillRow)(Pixel* dstRow, int width, Pixel colour);
+  void (*fillRow)(s3d::Pixel* dstRow, int width, s3d::Pixel colour);
   // A row cut into its even and its odd columns.
-  void (*splitColumns)(const Pixel* row, int width, Pixel* even, Pixel* odd);
+  void (*splitColumns)(const s3d::Pixel* row, int width, s3d::Pixel* even, s3d::Pixel* odd);
   // A copying run over one row: blocks [first, end) of it.
-  void (*runRow)(const Run& run, const RunRow& rr, const RunBlock* first, const RunBlock* end, Pixel* dstRow);
+  void (*runRow)(const Run& run, const RunRow& rr, const RunBlock* first, const RunBlock* end, s3d::Pixel* dstRow);
   // A pair of copying runs over one row (see Group::pair); the second run
   // reads a snapshot or one texel (the key where it leaves the row alone);
   // with fromClear the row still waits for its clear, which every block
   // puts under its pixels.
   void (*pairRow)(const Run& first, const RunRow& a, const Run& second, const RunRow& s, const RunBlock* blocks,
-                  const PairBlock* from, const PairBlock* end, int width, Pixel clearColour, bool fromClear,
-                  Pixel* dstRow);
+                  const PairBlock* from, const PairBlock* end, int width, s3d::Pixel clearColour, bool fromClear,
+                  s3d::Pixel* dstRow);
   // A copying wide draw over one row; dstRow points at its column x0.
-  void (*wideCopyRow)(const WideOp& op, const Pixel* srcRow, const int* columns, Pixel* keep, Pixel* dstRow);
+  void (*wideCopyRow)(const WideOp& op, const s3d::Pixel* srcRow, const int* columns, s3d::Pixel* keep, s3d::Pixel* dstRow);
   // The same with a texel run laid over it (see Group::overlaidByNext):
   // blocks is the run's chain, one block per 16 columns from dstRow on.
-  void (*wideCopyOverlaidRow)(const WideOp& op, const Pixel* srcRow, const int* columns, Pixel* keep,
-                              const RunBlock* blocks, Pixel texel, Pixel* dstRow);
+  void (*wideCopyOverlaidRow)(const WideOp& op, const s3d::Pixel* srcRow, const int* columns, s3d::Pixel* keep,
+                              const RunBlock* blocks, s3d::Pixel texel, s3d::Pixel* dstRow);
 };
 
 extern const RowKernels kBaselineRowKernels;

@@ -17,8 +17,8 @@ struct PendingDraw {
   int width = 0, height = 0;  // the quad's zoom at the call
   int x = 0, y = 0;
   int alpha = 255;            // clamped to 0..255
-  int srcBlend = kBlendSrcAlpha, dstBlend = kBlendInvSrcAlpha;
-  Pixel key = 0;              // the sprite's colour key at the call, as a pixel
+  int srcBlend = s3d::kBlendSrcAlpha, dstBlend = s3d::kBlendInvSrcAlpha;
+  s3d::Pixel key = 0;              // the sprite's colour key at the call, as a pixel
 };
 
 struct ScreenState {
@@ -35,29 +35,29 @@ struct ScreenState {
   int fxHeight = 0;
   bool fxIsTarget = false;
   bool fxSolid = false;
-  Pixel fxColour = 0;
+  s3d::Pixel fxColour = 0;
 
   // The "device" exists from the first beginQuads of a screen on.
   bool deviceReady = false;
   bool sceneOpen = false;
-  int srcBlend = kBlendSrcAlpha;
-  int dstBlend = kBlendInvSrcAlpha;
+  int srcBlend = s3d::kBlendSrcAlpha;
+  int dstBlend = s3d::kBlendInvSrcAlpha;
 
   // Quads drawn into the back buffer but not yet rasterised, and a clear
   // of the back buffer that comes before them, not yet done either.
   std::vector<PendingDraw> pending;
   bool clearPending = false;
-  Pixel clearColour = 0;
+  s3d::Pixel clearColour = 0;
 };
 
 ScreenState& screenState();
 
 // The current 2D drawing target (back buffer or effects buffer), its
 // waiting clear and draws done; nullptr with no screen.
-Pixel* drawingTarget(int* width, int* height);
+s3d::Pixel* drawingTarget(int* width, int* height);
 
 // Largest side of a screen buffer.
-constexpr int kMaxScreenSide = kMaxPictureSide;
+constexpr int kMaxScreenSide = s3d::kMaxPictureSide;
 
 // The waiting clear and draws of the scene: rasterised into the back buffer
 // now, or dropped when whatever comes next covers the whole back buffer.

@@ -19,13 +19,13 @@ struct Snapshot {
   int evenWidth = 0;  // (width + 1) / 2, the row stride of `even`
   int oddWidth = 0;   // width / 2, the row stride of `odd`
   PixelBuffer even, odd;
-  Pixel at(int x, int y) const {
+  s3d::Pixel at(int x, int y) const {
     return x & 1 ? odd[static_cast<std::size_t>(y) * oddWidth + (x >> 1)]
                  : even[static_cast<std::size_t>(y) * evenWidth + (x >> 1)];
   }
 };
 // Splits a row of width pixels into its even and odd columns.
-void splitColumns(const Pixel* row, int width, Pixel* even, Pixel* odd);
+void splitColumns(const s3d::Pixel* row, int width, s3d::Pixel* even, s3d::Pixel* odd);
 
 // Every sprite made gets the next number, never reused, so a cache can tell
 // a sprite from a later one at the same address.
@@ -38,9 +38,9 @@ struct SpriteObject {
   // XRGB, row stride = width. Column grabs leave it empty until someone
   // asks for the pixels (spriteData): their content is the rectangle
   // (originX, originY, width, height) of `origin`, or black without one.
-  std::vector<Pixel> pixels;
+  std::vector<s3d::Pixel> pixels;
   bool textureCapable = false;
-  Colour colourKey = kBlack;
+  s3d::Colour colourKey = s3d::kBlack;
   std::shared_ptr<const Snapshot> origin;
   int originX = 0;
   int originY = 0;
@@ -48,12 +48,12 @@ struct SpriteObject {
 
 // The sprite's width * height pixels, made from its origin (or black) on
 // first use; nullptr when that memory cannot be had.
-const Pixel* spriteData(SpriteObject& sprite);
+const s3d::Pixel* spriteData(SpriteObject& sprite);
 // Frees the memory kept from the last snapshot for the next one.
 void dropSpareSnapshot();
 
 struct QuadObject {
-  Sprite sprite = 0;  // not owned: the sprite may be freed under the quad
+  s3d::Sprite sprite = 0;  // not owned: the sprite may be freed under the quad
   int width = 0;      // zoom size; <= 0 draws nothing
   int height = 0;
 };
