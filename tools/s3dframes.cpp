@@ -152,13 +152,20 @@ bool isFrameName(const std::string& name) {
   return digits.size() == 3 || digits[0] != '0';
 }
 
+// A path as the UTF-8 text the program's messages are in; c_str() is wide
+// on Windows.
+std::string pathText(const std::filesystem::path& p) {
+  const std::u8string text = p.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 // The output of an earlier run would mix with this one's: its files go
 // first. Nothing else in the folder is touched.
 bool removeEarlierOutput(const std::string& dir) {
   std::error_code ec;
   std::vector<std::filesystem::path> earlier;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = pathText(it->path().filename());
     if ((name == "present.png" || isFrameName(name)) && !it->is_directory(ec)) earlier.push_back(it->path());
   }
   if (ec) {
@@ -167,7 +174,7 @@ bool removeEarlierOutput(const std::string& dir) {
   }
   for (const std::filesystem::path& p : earlier) {
     if (!std::filesystem::remove(p, ec) && ec) {
-      std::fprintf(stderr, "s3dframes: cannot remove %s: %s\n", p.c_str(), ec.message().c_str());
+      std::fprintf(stderr, "s3dframes: cannot remove %s: %s\n", pathText(p).c_str(), ec.message().c_str());
       return false;
     }
   }
