@@ -1,6 +1,7 @@
 // Process-level set-up and tear-down of the platform layer.
 #pragma once
 #include <string>
+#include <vector>
 
 // Prepares object tables and the window system; call once before anything else.
 bool platformStartup();
@@ -23,5 +24,16 @@ void reportProblem(const std::string& text);
 // GUI program started from the Windows desktop), in a message box that
 // waits for OK. Usable before platformStartup.
 void reportStartupError(const std::string& text);
+// The program's command-line arguments as UTF-8 texts, its own name
+// first, taken from what main was given where that is already UTF-8; on
+// Windows, where main's argv is in the ANSI code page and would mangle a
+// name outside it, from the system's wide command line.
+std::vector<std::string> programArguments(int argc, char** argv);
+// Writes one line of the program's output (its version) where whoever
+// started it sees it: its standard output as given, with a line end; where
+// the program has none that a user would see (a GUI program started from
+// the Windows desktop), in a message box that waits for OK. Usable before
+// platformStartup.
+void reportStartupOutput(const std::string& text);
 // Ends the process with the exit code; never returns.
 [[noreturn]] void platformEndProcess(int exitCode);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include "platform/flip_report.h"
 #include "platform/headless/state.h"
 #include "platform/platform.h"
@@ -28,6 +30,18 @@ void reportProblem(const std::string& text) {
 void reportStartupError(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
+}
+
+// main's arguments are UTF-8 already where the system's file names are.
+std::vector<std::string> programArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 0; argv && i < argc && argv[i]; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
+void reportStartupOutput(const std::string& text) {
+  std::fprintf(stdout, "%s\n", text.c_str());
+  std::fflush(stdout);
 }
 
 void releasePlatformMemory() { logCall("releasePlatformMemory"); }

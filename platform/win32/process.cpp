@@ -10,43 +10,108 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/core/utf8_win32.h"
 #include "platform/flip_report.h"
 #include "platform/platform.h"
 #include "platform/win32/newer_functions.h"
 #include "platform/win32/win32_windows.h"
-// After windows.h, which it needs.
+// After windows.h, which they need.
+#include <shellapi.h>
 #include <commctrl.h>
 #include "platform/windowing.h"
 
 namespace {
 bool usable(HANDLE h) { return h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN; }
+
+HANDLE openConsole() {
+  return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, 0, nullptr);
+}
+
+// Attaches to the console of the program that started this one; true
+// when there is a console to write to. Attaching fails where the process
+// has a console already; that one serves the same way.
+bool attachStarterConsole() {
+  AttachConsole(ATTACH_PARENT_PROCESS);
+  const HANDLE console = openConsole();
+  if (console == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(console);
+  return true;
+}
+
+// Points the runtime's descriptor `fd`, its C stream and the system's
+// standard handle `which` at the console.
+bool bindToConsole(DWORD which, int fd, std::FILE* stream) {
+  const HANDLE console = openConsole();
+  if (console == INVALID_HANDLE_VALUE) return false;
+  const int opened = _open_osfhandle(reinterpret_cast<intptr_t>(console), _O_TEXT);
+  if (opened < 0) {
+    CloseHandle(console);
+    return false;
+  }
+  const bool bound = opened == fd || _dup2(opened, fd) == 0;
+  if (opened != fd) _close(opened);
+  if (!bound) return false;
+  // A stream the runtime found no handle for when the process began is
+  // marked with a negative descriptor: it takes every write and drops it,
+  // also once the descriptor is bound, and it cannot be reopened. Lines
+  // written after start-up (problems, the flip report's summary) would be
+  // lost; the stream is pointed at the descriptor instead.
+  if (_fileno(stream) < 0) stream->_file = fd;
+  // Each line shows as it is written, while the program runs.
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  SetStdHandle(which, reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+  return true;
+}
+
+// Writes the line to the standard handle `which` straight, not through a
+// C stream that might hold it: a console takes it as UTF-16, so every
+// letter shows whatever the console's code page; a pipe or file gets the
+// UTF-8 bytes. False where the handle takes nothing.
+bool writeLine(DWORD which, const std::string& text) {
+  const std::string line = text + "\r\n";
+  const HANDLE h = GetStdHandle(which);
+  if (!usable(h)) return false;
+  DWORD written = 0;
+  if (GetFileType(h) == FILE_TYPE_CHAR) {
+    const std::wstring wide = widen(line);
+    if (WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) return true;
+  }
+  return WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) != 0;
+}
 }  // namespace
 
 bool win32BindStandardError() {
   static const bool bound = [] {
     // Given by the starter (a pipe, a file, a console): the C streams
     // already write there.
-    if (usable(GetStdHandle(STD_ERROR_HANDLE))) return true;
+    const bool errorGiven = usable(GetStdHandle(STD_ERROR_HANDLE));
+    const bool outputGiven = usable(GetStdHandle(STD_OUTPUT_HANDLE));
+    if (errorGiven && outputGiven) return true;
     // Started from a console without its handles (as a command prompt
-    // starts a GUI program): write to that console. Attaching fails where
-    // the process has a console already; that one serves the same way.
-    AttachConsole(ATTACH_PARENT_PROCESS);
-    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       nullptr, OPEN_EXISTING, 0, nullptr);
-    if (console == INVALID_HANDLE_VALUE) return false;
-    // The C runtime's standard error (descriptor 2) becomes the console.
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(console), _O_TEXT);
-    if (fd < 0 || _dup2(fd, 2) != 0) {
-      if (fd < 0) CloseHandle(console);
-      return false;
-    }
-    if (fd != 2) _close(fd);
-    SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(2)));
-    return true;
+    // starts a GUI program): write to that console.
+    if (!attachStarterConsole()) return errorGiven;
+    const bool bound = errorGiven || bindToConsole(STD_ERROR_HANDLE, 2, stderr);
+    if (!outputGiven) bindToConsole(STD_OUTPUT_HANDLE, 1, stdout);
+    return bound;
   }();
   return bound;
+}
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  int count = 0;
+  if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int i = 0; i < count; ++i) arguments.push_back(narrow(wide[i]));
+    LocalFree(wide);
+    if (!arguments.empty()) return arguments;
+  }
+  // Without the wide command line, what the runtime gave is all there is.
+  for (int i = 0; argv && i < argc && argv[i]; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
 }
 
 bool platformStartup() {
@@ -62,20 +127,16 @@ bool platformStartup() {
 }
 
 void reportStartupError(const std::string& text) {
-  if (win32BindStandardError()) {
-    // Straight to the handle: the line must not wait in a C stream.
-    std::fflush(stderr);
-    const std::string line = text + "\r\n";
-    DWORD written = 0;
-    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    if (GetFileType(err) == FILE_TYPE_CHAR) {
-      const std::wstring wide = widen(line);
-      if (WriteConsoleW(err, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) return;
-    }
-    WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    return;
-  }
+  std::fflush(stderr);
+  if (win32BindStandardError() && writeLine(STD_ERROR_HANDLE, text)) return;
   MessageBoxW(nullptr, widen(text).c_str(), L"s3dtool", MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TASKMODAL);
+}
+
+void reportStartupOutput(const std::string& text) {
+  std::fflush(stdout);
+  win32BindStandardError();
+  if (writeLine(STD_OUTPUT_HANDLE, text)) return;
+  MessageBoxW(nullptr, widen(text).c_str(), L"s3dtool", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TASKMODAL);
 }
 
 void platformEndProcess(int exitCode) {

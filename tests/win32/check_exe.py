@@ -98,7 +98,7 @@ IMPORTS = {
     "winmm.dll": {"timeBeginPeriod": _XP, "timeEndPeriod": _XP},
     "ole32.dll": {"CoInitializeEx": _XP, "CoUninitialize": _XP, "CoCreateInstance": _XP, "CoTaskMemFree": _XP},
     "advapi32.dll": {},
-    "shell32.dll": {},
+    "shell32.dll": {"CommandLineToArgvW": _XP},
 }
 # The C runtime every Windows carries: everything the cross compiler's
 # runtime imports from it is there from XP on.
