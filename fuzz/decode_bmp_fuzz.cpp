@@ -15,7 +15,7 @@ using fuzzsupport::require;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Image image;
   std::string why;
-  if (decodeBmp(data, size, image, why) == DecodeResult::Refused) {
+  if (decodeBmp(data, size, image, why) != DecodeResult::Decoded) {
     require(image.pixels.empty() && image.width == 0 && image.height == 0, "a refusal leaves no picture");
     require(!why.empty(), "a refusal says why");
     return 0;

@@ -116,6 +116,7 @@ TEST(BmpReader, TruncatedRowsGiveAPartialPicture) {
   const Bytes part(whole.begin(), whole.begin() + 54 + 3 * stride + 10);
   Image image;
   ASSERT_EQ(decodeBytes(part, image), DecodeResult::Decoded);
+  EXPECT_TRUE(image.partial);
   ASSERT_EQ(image.height, kHeight);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {

@@ -177,6 +177,7 @@ TEST(Decoders, EveryFixtureGivesItsPattern) {
     ASSERT_EQ(image.width, e.width);
     ASSERT_EQ(image.height, e.height);
     ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(e.width) * e.height);
+    EXPECT_FALSE(image.partial) << why;
     EXPECT_EQ(mismatch(image, e.pixel, e.tolerance), "");
   }
 }
@@ -220,7 +221,7 @@ TEST(Decoders, EachRefusesTheOtherFormats) {
       SCOPED_TRACE(std::string(e.file) + " offered to the " + d.prefix + " decoder");
       Image image;
       std::string why;
-      EXPECT_EQ(decode(d.decode, bytes, image, why), DecodeResult::Refused);
+      EXPECT_EQ(decode(d.decode, bytes, image, why), DecodeResult::OtherFormat);
       EXPECT_FALSE(why.empty());
       EXPECT_TRUE(image.pixels.empty());
     }
@@ -230,7 +231,7 @@ TEST(Decoders, EachRefusesTheOtherFormats) {
       SCOPED_TRACE(std::string(file) + " offered to the " + d.prefix + " decoder");
       Image image;
       std::string why;
-      EXPECT_EQ(decode(d.decode, readFixture(file), image, why), DecodeResult::Refused);
+      EXPECT_EQ(decode(d.decode, readFixture(file), image, why), DecodeResult::OtherFormat);
       EXPECT_FALSE(why.empty());
     }
 }
@@ -248,14 +249,14 @@ TEST(Decoders, RefusedCompressionsAndOversizedHeaders) {
   }
 }
 
-TEST(Decoders, NoDataAtAllIsRefused) {
+TEST(Decoders, NoDataAtAllIsNoPicture) {
   for (const NamedDecoder& d : kDecoders) {
     SCOPED_TRACE(d.prefix);
     Image image;
     std::string why;
-    EXPECT_EQ(d.decode(nullptr, 0, image, why), DecodeResult::Refused);
+    EXPECT_EQ(d.decode(nullptr, 0, image, why), DecodeResult::OtherFormat);
     const std::uint8_t one = 'B';
-    EXPECT_EQ(d.decode(&one, 1, image, why), DecodeResult::Refused);
+    EXPECT_EQ(d.decode(&one, 1, image, why), DecodeResult::OtherFormat);
   }
 }
 
@@ -277,7 +278,7 @@ TEST(Decoders, TruncatedFilesKeepTheirSize) {
       SCOPED_TRACE(file + " cut to " + std::to_string(cut) + " bytes");
       const Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
       Image image;
-      if (decode(fn, part, image, why) == DecodeResult::Refused) {
+      if (decode(fn, part, image, why) != DecodeResult::Decoded) {
         EXPECT_TRUE(image.pixels.empty());
         continue;
       }
@@ -302,7 +303,7 @@ TEST(Decoders, DamagedBytesGiveNoBrokenPicture) {
         damaged[random() % damaged.size()] = static_cast<std::uint8_t>(random());
       Image image;
       std::string why;
-      if (decode(fn, damaged, image, why) == DecodeResult::Refused) {
+      if (decode(fn, damaged, image, why) != DecodeResult::Decoded) {
         EXPECT_TRUE(image.pixels.empty()) << e.file;
         EXPECT_FALSE(why.empty()) << e.file;
         continue;
@@ -319,6 +320,7 @@ TEST(Decoders, PngDamagedAfterTheHeaderKeepsTheRowsBefore) {
   Image image;
   std::string why;
   ASSERT_EQ(decode(decodePng, part, image, why), DecodeResult::Decoded);
+  EXPECT_TRUE(image.partial);
   ASSERT_EQ(image.height, kHeight);
   EXPECT_EQ(mismatch(image, patternPixel, 0, 0, 1), "") << "the top row was read before the damage";
   EXPECT_EQ(mismatch(image, [](int, int) { return 0u; }, 0, kHeight - 1, kHeight), "")
@@ -329,6 +331,7 @@ TEST(Decoders, TiffWithABrokenStripKeepsTheOthers) {
   Image image;
   std::string why;
   ASSERT_EQ(decode(decodeTiff, readFixture("tiff_lzw_damaged.tif"), image, why), DecodeResult::Decoded);
+  EXPECT_TRUE(image.partial);
   ASSERT_EQ(image.height, kHeight);
   EXPECT_EQ(mismatch(image, patternPixel, 0, 0, kHeight - 1), "");
 }
@@ -357,6 +360,7 @@ TEST(Decoders, JpegCutInItsDataStillDecodes) {
   std::string why;
   ASSERT_EQ(decode(decodeJpeg, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)), image, why),
             DecodeResult::Decoded);
+  EXPECT_TRUE(image.partial);
   ASSERT_EQ(image.width, kJpegWidth);
   ASSERT_EQ(image.height, kJpegHeight);
   EXPECT_LE(channelGap(image.pixels[0], colourBlocks(0, 0)), 3);
@@ -377,6 +381,7 @@ TEST(Decoders, JpegWithEndlessScansStops) {
   Image image;
   std::string why;
   ASSERT_EQ(decode(decodeJpeg, endless, image, why), DecodeResult::Decoded);
+  EXPECT_TRUE(image.partial);
   EXPECT_EQ(image.width, kJpegWidth);
   EXPECT_NE(why.find("scans"), std::string::npos) << why;
 }

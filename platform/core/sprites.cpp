@@ -213,11 +213,12 @@ Sprite loadSprite(const std::string& path, int mode) {
     for (DecodeFn fn : decoders()) {
       image = Image{};
       why.clear();
-      if (runDecoder(fn, data, image, why) == DecodeResult::Decoded) {
+      const DecodeResult result = runDecoder(fn, data, image, why);
+      if (result == DecodeResult::Decoded) {
         decoded = true;
         break;
       }
-      if (known.empty() && !isOtherFormat(why)) known = why;
+      if (known.empty() && result == DecodeResult::Refused) known = why;
     }
     if (!decoded) return refuse(known.empty() ? "not a BMP, JPEG, TIFF or PNG picture" : known);
   }

@@ -73,7 +73,6 @@ struct Header {
 };
 
 const char* readHeader(const Bytes& in, Header& h) {
-  if (in.size < 2 || in.data[0] != 'B' || in.data[1] != 'M') return "not a BMP file";
   if (!in.has(kFileHeaderSize, 4)) return "truncated BMP header";
   const std::uint32_t infoSize = u32(in.data + kFileHeaderSize);
   switch (infoSize) {
@@ -153,18 +152,26 @@ const char* readHeader(const Bytes& in, Header& h) {
   return nullptr;
 }
 
+// Both readers mark the picture partial when the data ends before its last
+// pixel.
 void readRows(const Bytes& in, const Header& h, Image& out) {
   const std::uint64_t stride = (h.width * h.bpp + 31) / 32 * 4;
   const unsigned indexMask = (1u << (h.bpp < 8 ? h.bpp : 8)) - 1;
   for (std::uint64_t r = 0; r < h.height; ++r) {
     const std::uint64_t start = h.dataOffset + r * stride;
-    if (start >= in.size) break;
+    if (start >= in.size) {
+      out.partial = true;
+      break;
+    }
     const std::uint64_t avail = std::min(stride, in.size - start);
     const std::uint8_t* row = in.data + start;
     Pixel* dst = out.pixels.data() + (h.topDown ? r : h.height - 1 - r) * h.width;
     for (std::uint64_t x = 0; x < h.width; ++x) {
       const std::uint64_t bit = x * h.bpp;
-      if ((bit + h.bpp + 7) / 8 > avail) break;  // the row ends early: rest black
+      if ((bit + h.bpp + 7) / 8 > avail) {  // the row ends early: rest black
+        out.partial = true;
+        break;
+      }
       const std::uint8_t* p = row + bit / 8;
       std::uint32_t v;
       switch (h.bpp) {
@@ -224,6 +231,7 @@ void readRunLength(const Bytes& in, const Header& h, Image& out) {
 
 DecodeResult decodeBmp(const std::uint8_t* data, std::size_t size, Image& out, std::string& why) {
   const Bytes in{data, data ? size : 0};
+  if (in.size < 2 || in.data[0] != 'B' || in.data[1] != 'M') return otherFormat(out, why, "not a BMP file");
   Header h;
   if (const char* reason = readHeader(in, h)) return refusePicture(out, why, reason);
   if (!startPicture(out, h.width, h.height, why)) return DecodeResult::Refused;
@@ -231,5 +239,6 @@ DecodeResult decodeBmp(const std::uint8_t* data, std::size_t size, Image& out, s
     readRunLength(in, h, out);
   else
     readRows(in, h, out);
+  if (out.partial) why = "BMP data ends early";
   return DecodeResult::Decoded;
 }

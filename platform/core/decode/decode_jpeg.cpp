@@ -62,7 +62,12 @@ JpegJob* jobOf(j_common_ptr cinfo) { return static_cast<JpegJob*>(cinfo->client_
   std::longjmp(job->jump, 1);
 }
 
-void onMessage(j_common_ptr, int) {}
+// A warning (level -1) means damaged data: the rows it spoils are still
+// given, so the picture is partial; the first one says why.
+void onMessage(j_common_ptr cinfo, int level) {
+  JpegJob* job = jobOf(cinfo);
+  if (level < 0 && !job->why[0]) (*cinfo->err->format_message)(cinfo, job->why);
+}
 void onOutput(j_common_ptr) {}
 
 void onProgress(j_common_ptr cinfo) {
@@ -154,7 +159,7 @@ void readRows(JpegJob* job, Pixel* pixels, std::uint8_t* row) {
 
 DecodeResult decodeJpeg(const std::uint8_t* data, std::size_t size, Image& out, std::string& why) {
   if (!data || size < 2 || data[0] != 0xFF || data[1] != 0xD8)
-    return refusePicture(out, why, "not a JPEG file");
+    return otherFormat(out, why, "not a JPEG file");
   JpegJob state{};  // plain data: the longjmps never leave the frames below
   JpegJob* job = &state;
   job->data = data;
@@ -179,7 +184,10 @@ DecodeResult decodeJpeg(const std::uint8_t* data, std::size_t size, Image& out, 
     }
     if (rowReady) {
       readRows(job, out.pixels.data(), row.data());
-      if (job->why[0]) why = job->why;  // partial picture: say what stopped it
+      if (job->why[0]) {  // say what stopped it
+        why = job->why;
+        out.partial = true;
+      }
       result = DecodeResult::Decoded;
     } else {
       refusePicture(out, why, "out of memory");

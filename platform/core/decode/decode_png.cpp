@@ -113,7 +113,7 @@ void readRows(PngJob* job, std::uint8_t* rgbx) {
 
 DecodeResult decodePng(const std::uint8_t* data, std::size_t size, Image& out, std::string& why) {
   if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0)
-    return refusePicture(out, why, "not a PNG file");
+    return otherFormat(out, why, "not a PNG file");
   PngJob job{};
   job.data = data;
   job.size = size;
@@ -135,7 +135,10 @@ DecodeResult decodePng(const std::uint8_t* data, std::size_t size, Image& out, s
       const std::uint8_t* p = bytes + 4 * i;
       out.pixels[i] = rgbPixel(p[0], p[1], p[2]);
     }
-    if (job.why[0]) why = job.why;  // partial picture: say what stopped it
+    if (job.why[0]) {  // say what stopped it
+      why = job.why;
+      out.partial = true;
+    }
     result = DecodeResult::Decoded;
   }
   png_destroy_read_struct(&job.png, &job.info, nullptr);

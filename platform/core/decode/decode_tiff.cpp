@@ -6,6 +6,7 @@
 // alpha channel. A read that fails partway keeps what it gave, the rest
 // black. The library's warnings and errors are silenced for the whole process.
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -29,6 +30,7 @@ struct MemoryFile {
   const std::uint8_t* data;
   std::uint64_t size;
   std::uint64_t pos;
+  int errors;  // what the library reported for this file
 };
 
 MemoryFile& fileOf(thandle_t handle) { return *static_cast<MemoryFile*>(handle); }
@@ -72,6 +74,13 @@ int mapProc(thandle_t handle, void** base, toff_t* size) {
 
 void unmapProc(thandle_t, void*, toff_t) {}
 
+// Counted, not printed: a strip the library cannot read leaves its rows
+// black and the picture partial.
+int countError(TIFF*, void* file, const char*, const char*, va_list) {
+  ++static_cast<MemoryFile*>(file)->errors;
+  return 1;
+}
+
 void silenceLibrary() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -107,7 +116,7 @@ void keepStraightColours(TIFF* tif) {
   if (straight) TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, count, changed.data());
 }
 
-const char* readPicture(TIFF* tif, Image& out, std::string& why) {
+const char* readPicture(TIFF* tif, MemoryFile& file, Image& out, std::string& why) {
   std::uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
   if (compression == kOldJpeg) return "TIFF compression 6 (old-style JPEG) is not supported";
@@ -120,7 +129,11 @@ const char* readPicture(TIFF* tif, Image& out, std::string& why) {
   if (!TIFFRGBAImageOK(tif, message)) return "TIFF layout not readable as RGB";
   if (!startPicture(out, width, height, why)) return nullptr;  // `why` already says why
   auto* raster = reinterpret_cast<std::uint32_t*>(out.pixels.data());
-  TIFFReadRGBAImageOriented(tif, width, height, raster, ORIENTATION_TOPLEFT, 0);
+  file.errors = 0;
+  if (!TIFFReadRGBAImageOriented(tif, width, height, raster, ORIENTATION_TOPLEFT, 0) || file.errors > 0) {
+    out.partial = true;
+    why = "damaged TIFF data";
+  }
   for (Pixel& p : out.pixels) p = rgbPixel(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p));
   return nullptr;
 }
@@ -128,18 +141,19 @@ const char* readPicture(TIFF* tif, Image& out, std::string& why) {
 }  // namespace
 
 DecodeResult decodeTiff(const std::uint8_t* data, std::size_t size, Image& out, std::string& why) {
-  if (!data || !looksLikeTiff(data, size)) return refusePicture(out, why, "not a TIFF file");
+  if (!data || !looksLikeTiff(data, size)) return otherFormat(out, why, "not a TIFF file");
   silenceLibrary();
-  MemoryFile file{data, size, 0};
+  MemoryFile file{data, size, 0, 0};
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (!options) return refusePicture(out, why, "out of memory");
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kLibraryAllocation);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, countError, &file);
   TIFF* tif = TIFFClientOpenExt("memory", "r", &file, readProc, writeProc, seekProc, closeProc, sizeProc,
                                 mapProc, unmapProc, options);
   TIFFOpenOptionsFree(options);
   if (!tif) return refusePicture(out, why, "unreadable TIFF");
   why.clear();
-  const char* refusal = readPicture(tif, out, why);
+  const char* refusal = readPicture(tif, file, out, why);
   TIFFClose(tif);
   if (refusal) return refusePicture(out, why, refusal);
   return out.pixels.empty() ? DecodeResult::Refused : DecodeResult::Decoded;

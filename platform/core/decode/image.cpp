@@ -36,3 +36,8 @@ DecodeResult refusePicture(Image& out, std::string& why, const char* reason) {
   why = reason;
   return DecodeResult::Refused;
 }
+
+DecodeResult otherFormat(Image& out, std::string& why, const char* reason) {
+  refusePicture(out, why, reason);
+  return DecodeResult::OtherFormat;
+}

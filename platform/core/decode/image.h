@@ -12,6 +12,9 @@ struct Image {
   int width = 0;
   int height = 0;
   std::vector<s3d::Pixel> pixels;  // XRGB, opaque, row stride = width
+  // Damaged data further on stopped the decoder: what it could not read is
+  // black. The decoder's `why` then says what stopped it.
+  bool partial = false;
 };
 
 // Pictures larger than this are refused before anything is allocated:
@@ -21,15 +24,14 @@ constexpr std::uint64_t kMaxPicturePixels = (128ull << 20) / 4;
 bool pictureSizeAllowed(std::uint64_t width, std::uint64_t height);
 
 enum class DecodeResult {
-  Refused,  // not this format, unreadable header, or over the limit
-  Decoded,  // a picture (possibly partial: damaged data further on)
+  OtherFormat,  // the data is not in this decoder's format at all
+  Refused,      // it is, but the header is unreadable or over the limit
+  Decoded,      // a picture, whole or partial (Image::partial)
 };
 
-// Each decoder takes the whole file in memory. On Refused, `why` says why;
-// a reason that starts "not a " means the data is not in the decoder's
-// format at all (isOtherFormat), any other that it is, but cannot be read.
+// Each decoder takes the whole file in memory. Unless it gives Decoded, `out`
+// is empty and `why` says why.
 DecodeResult decodeBmp(const std::uint8_t* data, std::size_t size, Image& out, std::string& why);
 DecodeResult decodeJpeg(const std::uint8_t* data, std::size_t size, Image& out, std::string& why);
 DecodeResult decodeTiff(const std::uint8_t* data, std::size_t size, Image& out, std::string& why);
 DecodeResult decodePng(const std::uint8_t* data, std::size_t size, Image& out, std::string& why);
-inline bool isOtherFormat(const std::string& why) { return why.rfind("not a ", 0) == 0; }
