@@ -38,7 +38,7 @@ struct AppState {
   WindowId mainWindow = 0;
   std::int32_t screenOpened = 0;
   std::int32_t lastEvent = 0;
-  std::int8_t effectMode = None;
+  EffectMode effectMode = None;
   std::int32_t shiftA = 0;
   std::int32_t shiftB = 0;
   float windowX = 0.0f, windowY = 0.0f;

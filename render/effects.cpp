@@ -109,11 +109,11 @@ void drawVScanLineOdd() {
   forColumns(1, false, [](std::int64_t x, Quad) { draw(app.rasterQuad, x + app.shiftA); });
 }
 
-bool effectDraws(std::int8_t mode) {
+bool effectDraws(EffectMode mode) {
   return mode == AquaContur || mode == OnePixVScan || mode == DynamicVScan || mode == VScanLine;
 }
 
-void renderEffect(std::int8_t mode) {
+void renderEffect(EffectMode mode) {
   if (mode == AquaContur) {
     halfFrame(kEven, drawAquaConturEven);
     halfFrame(kOdd, drawAquaConturOdd);

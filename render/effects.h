@@ -1,11 +1,11 @@
 // The stereo effects: two half-frames per call, even columns then odd.
 #pragma once
-#include <cstdint>
+#include "app/app_state.h"
 
-void renderEffect(std::int8_t mode);
-// True for the modes renderEffect draws and flips (2, 6, 7, 11); the others
-// return at once.
-bool effectDraws(std::int8_t mode);
+void renderEffect(s3d::EffectMode mode);
+// True for the modes renderEffect draws and flips (AquaContur, OnePixVScan,
+// DynamicVScan, VScanLine); for the others it returns at once.
+bool effectDraws(s3d::EffectMode mode);
 
 void drawAquaConturEven();
 void drawAquaConturOdd();

@@ -121,7 +121,7 @@ TEST_F(CoreTest, KeyedTexelsAreSkippedUnderEveryBlend) {
   setSpriteColourKey(s, kMagenta);
   const Quad q = createQuad(s);
   ASSERT_EQ(beginQuads(), 1);
-  setQuadBlending(1, 1);  // would paint black over anything drawn
+  setQuadBlending(kBlendZero, kBlendZero);  // would paint black over anything drawn
   drawQuad(q, 0, 0, 128);
   endQuads();
   EXPECT_EQ(screenAt(0, 0), letterPixel('z'));
@@ -139,24 +139,24 @@ struct BlendCase {
 };
 
 const BlendCase kBlendCases[] = {
-    {5, 6, 255, kS},         // alpha 255 replaces exactly
-    {12, 1, 255, kS},        // both-source-alpha ignores the destination code
-    {5, 6, 0, kD},           // alpha 0 leaves the pixel
-    {5, 6, 128, 0x964B7F},   // 150.2, 75.1, 127.0
-    {12, 1, 128, 0x964B7F},  // same as (5, 6)
-    {12, 2, 128, 0x964B7F},  // destination code really is ignored
-    {13, 1, 255, kD},        // inverse pair: source 0, destination 1
-    {13, 1, 51, 0xB45A33},   // 0.8*S + 0.2*D: 180, 90, 51
-    {2, 2, 77, 0xFF96FF},    // one + one saturates: 300->255, 150, 255
-    {1, 2, 255, kD},         // zero + one keeps the pixel
-    {2, 1, 0, kS},           // one + zero copies whatever the alpha
-    {3, 1, 255, 0x9D2700},   // S*S: 156.9, 39.2, 0
-    {9, 1, 255, 0x4E1400},   // S*D: 78.4, 19.6, 0
-    {4, 10, 255, 0x686500},  // S*(1-S) + D*(1-D): 103.9, 101.0, 0
-    {7, 8, 0, kS},           // the buffer has no alpha: dest alpha is 1
-    {11, 2, 255, kD},        // saturated alpha is min(As, 1 - 1) = 0
-    {5, 6, 300, kS},         // alpha above 255 counts as 255
-    {5, 6, -7, kD},          // alpha below 0 counts as 0
+    {kBlendSrcAlpha, kBlendInvSrcAlpha, 255, kS},              // alpha 255 replaces exactly
+    {kBlendBothSrcAlpha, kBlendZero, 255, kS},                 // both-source-alpha ignores the destination code
+    {kBlendSrcAlpha, kBlendInvSrcAlpha, 0, kD},                // alpha 0 leaves the pixel
+    {kBlendSrcAlpha, kBlendInvSrcAlpha, 128, 0x964B7F},        // 150.2, 75.1, 127.0
+    {kBlendBothSrcAlpha, kBlendZero, 128, 0x964B7F},           // same as source alpha, inverse source alpha
+    {kBlendBothSrcAlpha, kBlendOne, 128, 0x964B7F},            // destination code really is ignored
+    {kBlendBothInvSrcAlpha, kBlendZero, 255, kD},              // inverse pair: source 0, destination 1
+    {kBlendBothInvSrcAlpha, kBlendZero, 51, 0xB45A33},         // 0.8*S + 0.2*D: 180, 90, 51
+    {kBlendOne, kBlendOne, 77, 0xFF96FF},                      // one + one saturates: 300->255, 150, 255
+    {kBlendZero, kBlendOne, 255, kD},                          // zero + one keeps the pixel
+    {kBlendOne, kBlendZero, 0, kS},                            // one + zero copies whatever the alpha
+    {kBlendSrcColour, kBlendZero, 255, 0x9D2700},              // S*S: 156.9, 39.2, 0
+    {kBlendDestColour, kBlendZero, 255, 0x4E1400},             // S*D: 78.4, 19.6, 0
+    {kBlendInvSrcColour, kBlendInvDestColour, 255, 0x686500},  // S*(1-S) + D*(1-D): 103.9, 101.0, 0
+    {kBlendDestAlpha, kBlendInvDestAlpha, 0, kS},              // the buffer has no alpha: dest alpha is 1
+    {kBlendSrcAlphaSat, kBlendOne, 255, kD},                   // saturated alpha is min(As, 1 - 1) = 0
+    {kBlendSrcAlpha, kBlendInvSrcAlpha, 300, kS},              // alpha above 255 counts as 255
+    {kBlendSrcAlpha, kBlendInvSrcAlpha, -7, kD},               // alpha below 0 counts as 0
 };
 
 TEST_F(CoreTest, BlendFactorsMixSourceAndDestination) {
@@ -177,11 +177,11 @@ TEST_F(CoreTest, BeginQuadsRestoresSourceAlphaBlending) {
   const Quad q = quadOf({"a"});
   clearScreen(letterColour('z'));
   ASSERT_EQ(beginQuads(), 1);
-  setQuadBlending(1, 2);  // keep the destination
+  setQuadBlending(kBlendZero, kBlendOne);  // keep the destination
   drawQuad(q, 0, 0, 255);
   endQuads();
   EXPECT_EQ(screenAt(0, 0), letterPixel('z'));
-  drawInScene(q, 0, 0);  // the new scene blends (5, 6) again
+  drawInScene(q, 0, 0);  // the new scene blends by source alpha again
   EXPECT_EQ(screenAt(0, 0), letterPixel('a'));
 }
 
@@ -189,7 +189,7 @@ TEST_F(CoreTest, UnknownBlendCodesLeaveTheFactor) {
   const Quad q = quadOf({"a"});
   clearScreen(letterColour('z'));
   ASSERT_EQ(beginQuads(), 1);
-  setQuadBlending(2, 1);   // copy, whatever the alpha
+  setQuadBlending(kBlendOne, kBlendZero);  // copy, whatever the alpha
   setQuadBlending(0, 99);  // neither code exists
   setQuadBlending(14, -1);
   drawQuad(q, 0, 0, 0);

@@ -206,7 +206,7 @@ TEST_F(EffectTest, NoS3DAndUnknownModesDrawNothing) {
   headless::queueMenu(MenuNoS3D);
   headless::queueAction([] {
     const std::uint64_t before = headless::frameCount();
-    for (int mode : {0, 1, 3, 4, 5, 8, 12, -1, 127, -128}) renderEffect(static_cast<std::int8_t>(mode));
+    for (int mode : {0, 1, 3, 4, 5, 8, 12, -1, 127, -128}) renderEffect(static_cast<EffectMode>(mode));
     EXPECT_EQ(headless::frameCount(), before);
   });
   headless::queueClose();

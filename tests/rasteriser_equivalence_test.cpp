@@ -265,20 +265,20 @@ TEST_P(EquivalenceTest, StripsRasterCopiesAndRepeatedPicturesMatch) {
     int oddShift = 0;  // more shift for the odd strips
   };
   const Case cases[] = {
-      {0, 1, true, false, false, 5, 6},    // one-pixel scan
-      {-3, 1, true, false, false, 5, 6},   // the same, shifted: windows at the edges
-      {2, 3, false, false, false, 5, 6},   // dynamic scan, even half-frame
-      {-3, 1, false, false, false, 5, 6},  // dynamic scan, odd half-frame
-      {0, 0, false, false, true, 12, 1},   // aqua contour, even
-      {0, 0, false, false, true, 5, 6},    // aqua contour, odd
-      {0, -1, false, true, false, 5, 6},   // scan lines over the picture
-      {17, 2, true, true, false, 5, 6},    // far shifts: windows at both edges
-      {-40, 5, false, true, false, 5, 6},
-      {0, 0, true, false, false, 5, 6, 1},  // every strip at its own column
-      {-7, 0, false, false, false, 5, 6, 1},
-      {5, 0, false, false, false, 5, 6, 1},
-      {0, 0, false, false, false, 5, 6, 1, 2},  // odd strips two further
-      {4, 0, true, false, false, 5, 6, 1, -2},
+      {0, 1, true, false, false, kBlendSrcAlpha, kBlendInvSrcAlpha},         // one-pixel scan
+      {-3, 1, true, false, false, kBlendSrcAlpha, kBlendInvSrcAlpha},        // the same, shifted: windows at the edges
+      {2, 3, false, false, false, kBlendSrcAlpha, kBlendInvSrcAlpha},        // dynamic scan, even half-frame
+      {-3, 1, false, false, false, kBlendSrcAlpha, kBlendInvSrcAlpha},       // dynamic scan, odd half-frame
+      {0, 0, false, false, true, kBlendBothSrcAlpha, kBlendZero},            // aqua contour, even
+      {0, 0, false, false, true, kBlendSrcAlpha, kBlendInvSrcAlpha},         // aqua contour, odd
+      {0, -1, false, true, false, kBlendSrcAlpha, kBlendInvSrcAlpha},        // scan lines over the picture
+      {17, 2, true, true, false, kBlendSrcAlpha, kBlendInvSrcAlpha},         // far shifts: windows at both edges
+      {-40, 5, false, true, false, kBlendSrcAlpha, kBlendInvSrcAlpha},
+      {0, 0, true, false, false, kBlendSrcAlpha, kBlendInvSrcAlpha, 1},      // every strip at its own column
+      {-7, 0, false, false, false, kBlendSrcAlpha, kBlendInvSrcAlpha, 1},
+      {5, 0, false, false, false, kBlendSrcAlpha, kBlendInvSrcAlpha, 1},
+      {0, 0, false, false, false, kBlendSrcAlpha, kBlendInvSrcAlpha, 1, 2},  // odd strips two further
+      {4, 0, true, false, false, kBlendSrcAlpha, kBlendInvSrcAlpha, 1, -2},
   };
   for (int round = 0; round < 3; ++round) {
     for (const Case& c : cases) {
