@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/core/decode/image.h"
+#include "platform/core/decode/decode_bmp.h"
 
 using namespace s3d;
 

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/raster/rasteriser.h"
+#include "platform/core/raster/kernel_choice.h"
+#include "platform/core/raster/reference_rasteriser.h"
+#include "platform/core/raster/row_drawing.h"
+#include "platform/core/raster/resample_cache.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
 #include "platform/headless/headless.h"

@@ -6,7 +6,7 @@
 #include <vector>
 #include "decode_support.h"
 #include "fixtures/pattern.h"
-#include "platform/core/decode/image.h"
+#include "platform/core/decode/decode_bmp.h"
 
 using namespace s3d;
 

@@ -6,7 +6,10 @@
 #include <iterator>
 #include <string>
 #include <vector>
-#include "platform/core/decode/image.h"
+#include "platform/core/decode/decode_bmp.h"
+#include "platform/core/decode/decode_jpeg.h"
+#include "platform/core/decode/decode_png.h"
+#include "platform/core/decode/decode_tiff.h"
 
 using Bytes = std::vector<std::uint8_t>;
 using DecodeFn = DecodeResult (*)(const std::uint8_t*, std::size_t, Image&, std::string&);

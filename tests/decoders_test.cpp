@@ -13,7 +13,10 @@
 #include <vector>
 #include "decode_support.h"
 #include "fixtures/pattern.h"
-#include "platform/core/decode/image.h"
+#include "platform/core/decode/decode_bmp.h"
+#include "platform/core/decode/decode_jpeg.h"
+#include "platform/core/decode/decode_png.h"
+#include "platform/core/decode/decode_tiff.h"
 
 using namespace s3d;
 

@@ -24,7 +24,7 @@
 
 #include "decode_support.h"
 #include "hostile_pictures.h"
-#include "platform/core/decode/image.h"
+#include "platform/core/decode/decode_png.h"
 #include "platform/diagnostics.h"
 #include "platform/sprites.h"
 

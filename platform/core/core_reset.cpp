@@ -3,12 +3,12 @@
 // process. Anything new kept at file level in platform/core belongs here.
 //
 // Objects, freed by resetCore:
-//   screen.cpp      ScreenState: the back and effects buffers, the scene, the
-//                   waiting clear and draws, the blend codes
-//   quads.cpp       the quad table
-//   sprites.cpp     the sprite table; the decoder list; the last snapshot
+//   raster/scene_state.cpp  ScreenState: the back and effects buffers, the
+//                   scene, the waiting clear and draws, the blend codes
+//   raster/sprite_objects.cpp  the sprite and quad tables; the last snapshot
 //                   and the spare snapshot memory
-//   batch_building.cpp  the batch being drawn (emptied by every flush)
+//   sprites.cpp     the decoder list
+//   raster/draw_batch.cpp  the batch being drawn (emptied by every flush)
 //   resample_cache.cpp  the resampled sprites (by closeScreen)
 //   reference_rasteriser.cpp  scratch of one draw, no state
 //   files.cpp       the file table (open files are closed, writes flushed)
@@ -22,10 +22,10 @@
 //   flip_record.cpp the flip report being recorded (startFlipReport, written
 //                   once as the process ends)
 // Never reset, by design:
-//   screen.cpp      the count of buffer changes (a snapshot of an earlier
-//                   screen must never match a later one)
-//   sprites.cpp     sprite serial numbers (a cache must never take a later
-//                   sprite for an earlier one)
+//   raster/scene_state.cpp  the count of buffer changes (a snapshot of an
+//                   earlier screen must never match a later one)
+//   raster/sprite_objects.cpp  sprite serial numbers (a cache must never
+//                   take a later sprite for an earlier one)
 //   files_posix.cpp the counter in temporary file names
 //   handle tables   slot generations (a stale handle never names a new object)
 #include "platform/files.h"

@@ -1,7 +1,7 @@
 // Files: the handle table, our own small buffered file with one position for
 // reads and writes, the line rules of readLine and writeLine, and
 // closeAllFiles. Portable: the system calls underneath are in
-// files_posix.cpp (system_files.h), which also holds currentDirectory and
+// files_posix.cpp (core/files.h), which also holds currentDirectory and
 // the whole-file replacement.
 #include <climits>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/core/handles.h"
-#include "platform/core/system_files.h"
+#include "platform/core/files.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 

@@ -1,7 +1,9 @@
-// What the portable file layer (files.cpp) needs from the operating system,
-// realised once per system: files_posix.cpp, files_win32.cpp. Not part of
-// the seam. The seam operations that are mostly system calls
-// (currentDirectory, replaceFileWhole) live whole in those files.
+// The core's side of the file layer: what the portable part (files.cpp)
+// needs from the operating system, realised once per system in
+// files_posix.cpp and files_win32.cpp, and the temporary-file names they
+// share. Not part of the seam (that is platform/files.h). The seam
+// operations that are mostly system calls (currentDirectory,
+// replaceFileWhole) live whole in the per-system files.
 #pragma once
 #include <cstddef>
 #include <cstdint>

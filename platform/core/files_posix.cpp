@@ -1,5 +1,5 @@
 // Files on POSIX systems: descriptors under the portable file layer
-// (system_files.h), the current directory, and whole-file replacement.
+// (core/files.h), the current directory, and whole-file replacement.
 // Cannot do: share modes (POSIX has no "deny write" on open), so other
 // processes may write a file while it is open here. A save killed midway
 // leaves its temporary file until the next save in that folder; a process
@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/core/system_files.h"
+#include "platform/core/files.h"
 #include "platform/files.h"
 
 using namespace s3d;

@@ -1,5 +1,5 @@
 // Files on Windows: Win32 file handles under the portable file layer
-// (system_files.h), the current directory, and whole-file replacement.
+// (core/files.h), the current directory, and whole-file replacement.
 // Reading shares the file with other readers and writers; a file open for
 // writing shares only reading. Names are UTF-8, handed to the system's wide
 // functions (utf8_win32.h). A save killed midway leaves its temporary file
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/system_files.h"
+#include "platform/core/files.h"
 #include "platform/core/utf8_win32.h"
 #include "platform/files.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 #include "platform/core/raster/pixel_buffers.h"
-#include "platform/core/system_memory.h"
+#include "platform/core/pixel_memory.h"
 
 namespace {
 constexpr std::size_t kLine = 64;

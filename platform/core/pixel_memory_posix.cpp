@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <new>
 #include "platform/core/sanitizers.h"
-#include "platform/core/system_memory.h"
+#include "platform/core/pixel_memory.h"
 
 #if defined(__linux__) && !defined(S3D_UNDER_ASAN)
 #include <sys/mman.h>

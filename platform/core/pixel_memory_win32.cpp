@@ -4,7 +4,7 @@
 // nothing comes from here, so reads and writes past a buffer are caught.
 #include <new>
 #include "platform/core/sanitizers.h"
-#include "platform/core/system_memory.h"
+#include "platform/core/pixel_memory.h"
 
 #if !defined(S3D_UNDER_ASAN)
 #include <windows.h>

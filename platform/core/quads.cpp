@@ -5,17 +5,14 @@
 // anything else needs the back buffer first. It has no depth test, no
 // smooth filtering and no vertex colours other than white with an alpha.
 #include <new>
-#include "platform/core/raster/rasteriser.h"
+#include "platform/core/raster/reference_rasteriser.h"
+#include "platform/core/raster/scene_state.h"
+#include "platform/core/raster/sprite_objects.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
 #include "platform/screen.h"
 
 using namespace s3d;
-
-HandleTable<QuadObject>& quadTable() {
-  static HandleTable<QuadObject> table(HandleKind::Quad);
-  return table;
-}
 
 namespace {
 constexpr int kFirstBlendCode = kBlendZero;

@@ -10,63 +10,14 @@
 #include <stdexcept>
 #include "platform/backend.h"
 #include "platform/core/flip_report/flip_record.h"
-#include "platform/core/raster/rasteriser.h"
+#include "platform/core/raster/scene_state.h"
+#include "platform/core/raster/sprite_objects.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
 #include "platform/screen.h"
 #include "platform/timing.h"
 
 using namespace s3d;
-
-ScreenState& screenState() {
-  static ScreenState s;
-  return s;
-}
-
-namespace {
-// Counts changes to either buffer over the whole run, so a count taken for
-// one screen never matches a later one.
-std::uint64_t changes = 0;
-}  // namespace
-
-void markTargetsChanged() { ++changes; }
-
-std::uint64_t targetGeneration() { return changes; }
-
-void flushDraws() {
-  ScreenState& s = screenState();
-  if (s.pending.empty() && !s.clearPending) return;
-  if (s.open && s.back.size() == static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height))
-    rasteriseDraws(s.pending.data(), s.pending.size(), s.back.data(), s.width, s.height,
-                   s.clearPending ? &s.clearColour : nullptr);
-  s.pending.clear();
-  s.clearPending = false;
-  markTargetsChanged();
-}
-
-void dropDraws() {
-  ScreenState& s = screenState();
-  s.pending.clear();
-  s.clearPending = false;
-}
-
-Pixel* drawingTarget(int* width, int* height) {
-  ScreenState& s = screenState();
-  if (!s.open) return nullptr;
-  if (s.fxIsTarget) {
-    if (s.fxSolid) {
-      std::fill(s.fx.begin(), s.fx.end(), s.fxColour);
-      s.fxSolid = false;
-    }
-    *width = s.fxWidth;
-    *height = s.fxHeight;
-    return s.fx.data();
-  }
-  flushDraws();
-  *width = s.width;
-  *height = s.height;
-  return s.back.data();
-}
 
 int initQuadSystem() {
   // The software rasteriser is always there; only an injected fault fails.
@@ -99,9 +50,7 @@ int openScreenInWindow(NativeWindow window, int x, int y, int width, int height,
 
 void closeScreen() {
   dropDraws();  // the draws point at sprites about to go, into a buffer about to go
-  forgetResampledSprite(0);
-  spriteTable().clear();
-  dropSpareSnapshot();
+  freeAllSprites();
   ScreenState& s = screenState();
   const bool wasOpen = s.open;
   s = ScreenState{};

@@ -1,7 +1,9 @@
 // The decoders built on the picture libraries, left out of the ARM64 test
 // build: every such picture is refused.
 #include "platform/core/decode/decode_common.h"
-#include "platform/core/decode/image.h"
+#include "platform/core/decode/decode_jpeg.h"
+#include "platform/core/decode/decode_png.h"
+#include "platform/core/decode/decode_tiff.h"
 
 namespace {
 DecodeResult leftOut(Image& out, std::string& why) { return refusePicture(out, why, "not in this build"); }

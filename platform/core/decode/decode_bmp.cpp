@@ -12,7 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include "platform/core/decode/decode_common.h"
-#include "platform/core/decode/image.h"
+#include "platform/core/decode/decode_bmp.h"
 
 using namespace s3d;
 

@@ -14,7 +14,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 #include "platform/core/decode/decode_common.h"
-#include "platform/core/decode/image.h"
+#include "platform/core/decode/decode_jpeg.h"
 
 using namespace s3d;
 

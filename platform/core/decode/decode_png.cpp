@@ -11,7 +11,7 @@
 #include <cstring>
 #include <png.h>
 #include "platform/core/decode/decode_common.h"
-#include "platform/core/decode/image.h"
+#include "platform/core/decode/decode_png.h"
 
 using namespace s3d;
 

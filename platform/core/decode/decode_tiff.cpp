@@ -13,7 +13,7 @@
 #include <vector>
 #include <tiffio.h>
 #include "platform/core/decode/decode_common.h"
-#include "platform/core/decode/image.h"
+#include "platform/core/decode/decode_tiff.h"
 
 using namespace s3d;
 

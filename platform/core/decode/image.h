@@ -29,9 +29,5 @@ enum class DecodeResult {
   Decoded,      // a picture, whole or partial (Image::partial)
 };
 
-// Each decoder takes the whole file in memory. Unless it gives Decoded, `out`
-// is empty and `why` says why.
-DecodeResult decodeBmp(const std::uint8_t* data, std::size_t size, Image& out, std::string& why);
-DecodeResult decodeJpeg(const std::uint8_t* data, std::size_t size, Image& out, std::string& why);
-DecodeResult decodeTiff(const std::uint8_t* data, std::size_t size, Image& out, std::string& why);
-DecodeResult decodePng(const std::uint8_t* data, std::size_t size, Image& out, std::string& why);
+// Every decoder (decode_*.h) takes the whole file in memory. Unless it gives
+// Decoded, `out` is empty and `why` says why.

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "platform/core/flip_report/flip_record.h"
+#include "platform/core/flip_report/cpu_time.h"
 
 double processCpuSeconds() {
   FILETIME created, ended, kernel, user;
@@ -16,8 +16,4 @@ double processCpuSeconds() {
     return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
   };
   return seconds(kernel) + seconds(user);
-}
-
-double realSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }

@@ -12,6 +12,7 @@
 
 #include "platform/core/flip_report/flip_analysis.h"
 #include "platform/core/flip_report/flip_page.h"
+#include "platform/core/flip_report/cpu_time.h"
 #include "platform/core/flip_report/flip_record.h"
 #include "platform/core/native_path.h"
 #include "platform/flip_report.h"

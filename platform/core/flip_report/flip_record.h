@@ -7,8 +7,3 @@
 void flipHandedOver();
 void flipReturned();
 
-// User plus system time of the process so far, in seconds; -1 unknown.
-double processCpuSeconds();
-// Real time in seconds from a fixed start (not the injectable clock, which
-// a scripted run drives at its own pace).
-double realSeconds();

@@ -9,7 +9,7 @@
 
 #include "platform/clip.h"
 #include "platform/core/raster/draw_batch.h"
-#include "platform/core/raster/rasteriser.h"
+#include "platform/core/raster/reference_rasteriser.h"
 #include "platform/core/raster/resample_cache.h"
 
 using namespace s3d;

@@ -87,3 +87,7 @@ bool chooseDrawKernels(KernelKind kind) {
 }
 
 const RowKernels& rowKernels() { return *choice().table; }
+
+void splitColumns(const s3d::Pixel* row, int width, s3d::Pixel* even, s3d::Pixel* odd) {
+  rowKernels().splitColumns(row, width, even, odd);
+}

@@ -3,6 +3,8 @@
 // bug reports). Each kind gives exactly the same pixels.
 #pragma once
 #include <string>
+#include "platform/core/raster/row_kernels.h"
+#include "platform/types.h"
 
 // In order of width: a processor with one kind has every kind before it.
 enum class KernelKind { Baseline, Avx2, Avx512 };
@@ -29,3 +31,9 @@ KernelKind currentKernelKind();
 // Uses that kind from now on (tests and benchmarks); false, changing
 // nothing, when the processor lacks it.
 bool chooseDrawKernels(KernelKind kind);
+
+// The table of the kind in use.
+const RowKernels& rowKernels();
+// Splits a row of width pixels into its even and odd columns, with the
+// kernels in use.
+void splitColumns(const s3d::Pixel* row, int width, s3d::Pixel* even, s3d::Pixel* odd);

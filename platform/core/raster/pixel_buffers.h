@@ -8,14 +8,9 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
+#include "platform/core/pixel_memory.h"
 #include "platform/types.h"
 
-// The core's own files use the seam's names unqualified.
-
-// Zeroed memory that starts on a cache line, for large pixel buffers
-// (pixel_memory.cpp); throws std::bad_alloc like operator new.
-void* allocateZeroedPixels(std::size_t bytes);
-void freeZeroedPixels(void* p, std::size_t bytes);
 
 // The allocator of the large pixel buffers. A buffer whose width is a
 // multiple of 16 pixels has every row on whole cache lines, so 16-pixel

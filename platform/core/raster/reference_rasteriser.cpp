@@ -10,9 +10,10 @@
 #include <cstdint>
 #include <new>
 #include <stdexcept>
+#include <vector>
 #include "platform/core/raster/blend.h"
 #include "platform/clip.h"
-#include "platform/core/raster/rasteriser.h"
+#include "platform/core/raster/reference_rasteriser.h"
 
 using namespace s3d;
 

@@ -5,7 +5,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/core/raster/rasteriser.h"
+#include "platform/core/raster/reference_rasteriser.h"
+#include "platform/core/raster/kernel_choice.h"
 
 namespace {
 

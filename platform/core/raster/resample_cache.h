@@ -12,3 +12,5 @@ void useResampleCache(WideOp& op, const SpriteObject& sprite);
 // The batch is done (drawn: its rows were written by the batch): samples it
 // kept are ready for the next one, and the cache is free again.
 void finishResampling(const Batch& b, bool drawn);
+// Forgets the samples kept of a sprite (0: of all).
+void forgetResampledSprite(std::uint64_t serial);

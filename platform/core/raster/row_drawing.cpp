@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "platform/core/raster/draw_batch.h"
-#include "platform/core/raster/rasteriser.h"
+#include "platform/core/raster/reference_rasteriser.h"
+#include "platform/core/raster/row_drawing.h"
 #include "platform/core/raster/resample_cache.h"
-#include "platform/core/raster/row_kernels.h"
+#include "platform/core/raster/kernel_choice.h"
 
 using namespace s3d;
 
@@ -163,10 +164,6 @@ void drawRows(Batch& b) {
 }
 
 }  // namespace
-
-void splitColumns(const Pixel* row, int width, Pixel* even, Pixel* odd) {
-  rowKernels().splitColumns(row, width, even, odd);
-}
 
 void rasteriseDraws(const PendingDraw* draws, std::size_t count, Pixel* target, int targetWidth, int targetHeight,
                     const Pixel* clearFirst) {

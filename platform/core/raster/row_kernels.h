@@ -41,5 +41,3 @@ extern const RowKernels kAvx2RowKernels;
 extern const RowKernels kAvx512RowKernels;
 #endif
 
-// The table in use (kernel_choice.cpp).
-const RowKernels& rowKernels();

@@ -24,8 +24,6 @@ struct Snapshot {
                  : even[static_cast<std::size_t>(y) * evenWidth + (x >> 1)];
   }
 };
-// Splits a row of width pixels into its even and odd columns.
-void splitColumns(const s3d::Pixel* row, int width, s3d::Pixel* even, s3d::Pixel* odd);
 
 // Every sprite made gets the next number, never reused, so a cache can tell
 // a sprite from a later one at the same address.
@@ -51,6 +49,9 @@ struct SpriteObject {
 const s3d::Pixel* spriteData(SpriteObject& sprite);
 // Frees the memory kept from the last snapshot for the next one.
 void dropSpareSnapshot();
+// A snapshot of target rows top .. top + rows as they are now, shared while
+// the target stays unchanged; nullptr when the memory cannot be had.
+std::shared_ptr<const Snapshot> snapshotOf(const s3d::Pixel* target, int width, int height, int top, int rows);
 
 struct QuadObject {
   s3d::Sprite sprite = 0;  // not owned: the sprite may be freed under the quad
@@ -60,3 +61,6 @@ struct QuadObject {
 
 HandleTable<SpriteObject>& spriteTable();
 HandleTable<QuadObject>& quadTable();
+// Frees every sprite, with what the rasteriser kept of them and the spare
+// snapshot memory.
+void freeAllSprites();
