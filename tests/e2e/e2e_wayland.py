@@ -15,7 +15,8 @@ look: the same 1:1 picture on Weston's headless backend.
 xwayland: s3dtool asked for X11 while Weston runs at scale 2. Weston
 doubles the X window, so each picture pixel covers 2 x 2 output pixels;
 s3dtool cannot know this from X11, says so once on standard error with what
-to do, and its report says the mapping is unknown."""
+to do, and its report says the mapping is unknown. Asked to close as a
+window manager asks (WM_DELETE_WINDOW), it ends with exit code 0."""
 
 import argparse
 import json
@@ -179,8 +180,8 @@ def xwayland(args):
             raise Failed("the picture 1:1 through Xwayland at scale %d" % args.scale)
         print("scale %d through Xwayland: inside area %dx%d at %d,%d covers %dx%d output pixels" % (
             args.scale, width, height, x, y, width * args.scale, height * args.scale))
-        top = y * args.scale
-        s.click(*close_box(s, (x + width) * args.scale, top - 30 * args.scale, top - 2 * args.scale, args.scale))
+        s.x_close(window)
+        wait_until(lambda: s.app.poll() is not None or s.x_window_gone(window), 20, "the window to close")
         code = s.wait_exit(20)
         text = s.app_text()
         if code != 0:

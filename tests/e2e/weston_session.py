@@ -11,6 +11,8 @@ that to its Wayland clients as a seat's keyboard and pointer. With
 fails to start is tried again; every process started here is ended here,
 by its own id; every wait is bounded."""
 
+import ctypes
+import ctypes.util
 import glob
 import os
 import re
@@ -32,6 +34,44 @@ def _end(process):
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait(5)
+
+
+class _ClientMessage(ctypes.Structure):
+    # XClientMessageEvent, padded to the size of an XEvent (24 longs).
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+def send_delete_window(display_name, window):
+    """Sends WM_PROTOCOLS/WM_DELETE_WINDOW to an X window's client through
+    libX11; False when the display cannot be opened or the send fails."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_ClientMessage)]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        return False
+    try:
+        event = _ClientMessage()
+        event.type = 33  # ClientMessage
+        event.window = window
+        event.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.format = 32
+        event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.data[1] = 0  # CurrentTime
+        # No event mask: the event goes to the client that made the window.
+        sent = x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        x11.XSync(display, 0)
+        return sent != 0
+    finally:
+        x11.XCloseDisplay(display)
 
 
 class WestonSession:
@@ -224,6 +264,18 @@ class WestonSession:
             values[key] = value.strip()
         return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
                 int(values["Width"]), int(values["Height"]))
+
+    def x_close(self, window):
+        """Asks an Xwayland window to close as a window manager's close box
+        does: a WM_DELETE_WINDOW message to its client. A pointer click on
+        the box Weston draws is not reliably delivered at scale 2."""
+        if not send_delete_window(self.x_display, int(window)):
+            raise Failed("could not send WM_DELETE_WINDOW to window " + window)
+
+    def x_window_gone(self, window):
+        env = dict(self._base_env(), DISPLAY=self.x_display)
+        result = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, timeout=30)
+        return result.returncode != 0 or b"IsViewable" not in result.stdout
 
     # ---- driving (x11 backend) ------------------------------------------------
 
