@@ -8,7 +8,8 @@ writes them; the close box ends the program with exit code 0. Its flip
 report comes from presentation feedback: every flip counted, presented and
 discarded ones adding up, the source named, the mapping exact. Weston's
 headless and windowed backends time their frames in software (no vsync
-flag, refresh counter 0), so no timing figure is asserted.
+flag, refresh counter 0), so no timing figure is asserted. With --no-gl the
+same on the raster path, painted into the window's own buffer.
 
 look: the same 1:1 picture on Weston's headless backend.
 
