@@ -25,11 +25,14 @@ import os
 import sys
 
 from checks import BLACK, Expected, observe_alternation, with_columns
+from e2e_load_picture import own_picture
+from pictures import write_png
 from session import Failed, run_main, wait_until
 from weston_session import WestonSession
 
 PICTURE_EFFECT, PROJECT = 1, 0
-ONE_PIX_VSCAN, SAVE_SYSTEM_STATUS = 3, 1
+ONE_PIX_VSCAN, LOAD_SOURCE_PIC, SAVE_SYSTEM_STATUS = 3, 0, 1
+REQUESTER_TITLE = "^LOAD SOURCE-PICTURE$"
 XWAYLAND_WARNING = "through a Wayland compositor (Xwayland)"
 
 
@@ -37,14 +40,14 @@ def doubled(row):
     return b"".join(row[i:i + 3] * 2 for i in range(0, len(row), 3))
 
 
-def find_picture(s, expected, zoom):
+def find_picture(s, picture, zoom):
     """Where the picture's top-left is on the output, each of its pixels
     zoom x zoom output pixels; None when not there. The window's inside area
     is the picture's size with the menu bar in it, so the picture's last
     rows (as many as the menu bar is high, under 30 units) are cut off:
     every row above them must be there, unchanged."""
     shot = s.screenshot()
-    first = expected.picture.row(0)
+    first = picture.row(0)
     if zoom == 2:
         first = doubled(first)
     for y in range(shot.height):
@@ -54,10 +57,10 @@ def find_picture(s, expected, zoom):
         if at < 0:
             continue
         x = at // 3
-        rows = [expected.picture.row(r) for r in range(expected.height)]
+        rows = [picture.row(r) for r in range(picture.height)]
         if zoom == 2:
             rows = [doubled(r) for r in rows for _ in range(2)]
-        width = expected.width * zoom
+        width = picture.width * zoom
         shown = 0
         while shown < len(rows) and shot.row(y + shown, x, x + width) == rows[shown]:
             shown += 1
@@ -68,7 +71,13 @@ def find_picture(s, expected, zoom):
 
 def close_box(s, right, y0, y1, scale):
     """The close box: the dark glyph at the right end of the title bar,
-    which lies between rows y0 and y1 of the output."""
+    which lies between rows y0 and y1 of the output. It is dark once the
+    window is drawn active, which may come a little after it has the
+    keyboard: it is looked for until then."""
+    return wait_until(lambda: find_close_box(s, right, y0, y1, scale), 10, "a close box above the picture")
+
+
+def find_close_box(s, right, y0, y1, scale):
     x0, x1 = right - 70 * scale, right + 8 * scale
     shot = s.screenshot(x0, y0, x1 - x0, y1 - y0)
     dark = []
@@ -77,7 +86,7 @@ def close_box(s, right, y0, y1, scale):
         if len(row) < shot.width // 2:  # not the compositor's dark panel
             dark += [(cx, cy) for cx in row]
     if not dark:
-        raise Failed("no close box found above the picture")
+        return None
     rightmost = max(cx for cx, _ in dark)
     glyph = [(cx, cy) for cx, cy in dark if cx > rightmost - 14 * scale]
     return (x0 + sum(cx for cx, _ in glyph) // len(glyph), y0 + sum(cy for _, cy in glyph) // len(glyph))
@@ -94,6 +103,10 @@ def choose(s, x, top, scale, title_index, item_index):
         # The drop-down's plain light background over the picture.
         strip = s.screenshot(title_x - 2 * scale, top + 12 * scale, 5 * scale, 1).row(0)
         return len(set(strip[i:i + 3] for i in range(0, len(strip), 3))) == 1 and min(strip) > 180
+    if s.windows:
+        # What the item opens may cover the place looked at; the
+        # compositor's log says when the menu is gone.
+        popup_open = lambda: s.windows.popup_count() > 0  # noqa: E731
     s.click(title_x, menu_y)
     wait_until(popup_open, 20, "the drop-down menu")
     s.key(*(["Down"] * (item_index + 1) + ["Return"]))
@@ -112,7 +125,7 @@ def native(args):
         report = os.path.join(s.workdir, "report.json")
         s.start_app(["--flip-report", report])
         s.park_pointer()
-        where = wait_until(lambda: find_picture(s, expected, 1), 30, "the picture 1:1 on the output")
+        where = wait_until(lambda: find_picture(s, expected.picture, 1), 30, "the picture 1:1 on the output")
         x, y = where
         print("scale %d: picture 1:1 at %d,%d" % (args.scale, x, y))
         width = expected.width
@@ -177,7 +190,7 @@ def xwayland(args):
         # Weston draws the X screen at the output's scale: the area covers
         # scale x scale output pixels per pixel, and the picture is nowhere 1:1.
         wait_until(lambda: s.flips("present"), 20, "the picture presented")
-        if find_picture(s, expected, 1):
+        if find_picture(s, expected.picture, 1):
             raise Failed("the picture 1:1 through Xwayland at scale %d" % args.scale)
         print("scale %d through Xwayland: inside area %dx%d at %d,%d covers %dx%d output pixels" % (
             args.scale, width, height, x, y, width * args.scale, height * args.scale))
@@ -200,6 +213,93 @@ def xwayland(args):
         print("summary:", summary[0])
 
 
+def dialogs(args):
+    """The file dialog and the message box on native Wayland, driven as on
+    X11: "Load Source Pic" opens the dialog with the keyboard in it, and
+    Escape closes it with the window unchanged; a file that is no picture,
+    typed into it, brings up the message box (twice: the file, then the
+    picture that could not be made), each closed with Return; a picture
+    typed into it is then shown 1:1, the window at its size and titled
+    after it, and the keypad keys and "Save System Status" still work.
+    Which windows are open, their titles and sizes, and which has the
+    keyboard come from the compositor's protocol log."""
+    expected = Expected(args.testgfx)
+    with WestonSession(args.app, args.testgfx, scale=args.scale, backend="x11", watch_windows=True) as s:
+        s.start_app()
+        s.park_pointer()
+        x, y = wait_until(lambda: find_picture(s, expected.picture, 1), 30, "the picture 1:1 on the output")
+        main = wait_until(lambda: s.windows.find("^S3D - "), 10, "the main window in the compositor's log")
+        size = main.size
+        units = lambda n: -(-n // args.scale)  # noqa: E731 (a side in whole units, rounded up)
+        if size != (units(expected.width), units(expected.height)):
+            raise Failed("main window %r" % main)
+        print("scale %d: picture 1:1 at %d,%d in %r" % (args.scale, x, y, main))
+
+        def with_keyboard(title):
+            def found():
+                window = s.windows.find(title)
+                return window if s.windows.has_keyboard(window) else None
+            return wait_until(found, 20, "a window titled %r with the keyboard" % title)
+
+        def closed(window):
+            wait_until(lambda: window not in s.windows.toplevels(), 20, "%r to close" % window.title)
+
+        def load(path):
+            choose(s, x, y, args.scale, PROJECT, LOAD_SOURCE_PIC)
+            dialog = with_keyboard(REQUESTER_TITLE)
+            s.key("ctrl+a")
+            s.type_text(path)
+            s.key("Return")
+            closed(dialog)
+
+        choose(s, x, y, args.scale, PROJECT, LOAD_SOURCE_PIC)
+        dialog = with_keyboard(REQUESTER_TITLE)
+        print("file dialog:", dialog)
+        s.key("Escape")
+        closed(dialog)
+        wait_until(lambda: find_picture(s, expected.picture, 1) == (x, y), 20, "the picture back 1:1 where it was")
+        if main not in s.windows.toplevels() or main.size != size:
+            raise Failed("the window changed after a cancelled dialog: %r" % main)
+
+        broken = os.path.join(s.workdir, "broken")
+        with open(broken, "wb") as f:
+            f.write(b"no picture at all\n" * 16)
+        load(broken)
+        for _ in range(2):
+            box = with_keyboard("^S3D: Info$")
+            s.key("Return")
+            closed(box)
+        if broken not in s.app_text():
+            raise Failed("why the file was refused is not said: " + s.app_text())
+        print("message boxes seen and closed; said:", s.app_text().strip().splitlines()[-1])
+
+        picture = own_picture(300, 200)
+        path = os.path.join(s.workdir, "nodot")
+        write_png(path, picture)
+        load(path)
+        wait_until(lambda: s.windows.toplevels() and main.size == (units(300), units(200)), 20,
+                   "the window to take 300 x 200")
+        px, py = wait_until(lambda: find_picture(s, picture, 1), 20, "the loaded picture 1:1 on the output")
+        s.windows.toplevels()
+        if "nodot" not in main.title:
+            raise Failed("title %r does not name the picture" % main.title)
+        print("loaded through the dialog: 1:1 at %d,%d; title: %s" % (px, py, main.title))
+        # Weston gives the keyboard to no window when a dialog goes (and no
+        # way for a program to ask for it); a click gives it back. The
+        # keypad keys and the menu then work as before the dialogs.
+        s.click(px + 150, py + 100)
+        wait_until(lambda: s.windows.has_keyboard(main), 20, "the keyboard back in the main window")
+        s.key("KP_Add", "KP_Add")
+        settings = os.path.join(s.workdir, "sys.ini")
+        choose(s, px, py, args.scale, PROJECT, SAVE_SYSTEM_STATUS)
+        wait_until(lambda: os.path.exists(settings), 15, "sys.ini")
+        saved = open(settings, "rb").read()
+        if saved != b"2\r\n2\r\n":
+            raise Failed("sys.ini holds %r after two keypad pluses" % saved)
+        if s.app.poll() is not None:
+            raise Failed("s3dtool ended: " + s.app_text())
+
+
 def look(args):
     """On the headless backend, which has no seat to drive the program
     with: the picture 1:1 and nothing said about the mapping; the program
@@ -207,7 +307,7 @@ def look(args):
     expected = Expected(args.testgfx)
     with WestonSession(args.app, args.testgfx, scale=args.scale, backend="headless") as s:
         s.start_app()
-        x, y = wait_until(lambda: find_picture(s, expected, 1), 30, "the picture 1:1 on the output")
+        x, y = wait_until(lambda: find_picture(s, expected.picture, 1), 30, "the picture 1:1 on the output")
         print("headless, scale %d: picture 1:1 at %d,%d" % (args.scale, x, y))
         if "Wayland" in s.app_text():
             raise Failed("a warning on native Wayland: " + s.app_text())
@@ -217,11 +317,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--testgfx", required=True)
-    parser.add_argument("--mode", choices=("native", "xwayland", "look"), required=True)
+    parser.add_argument("--mode", choices=("native", "xwayland", "look", "dialogs"), required=True)
     parser.add_argument("--scale", type=int, choices=(1, 2), default=1)
     parser.add_argument("--no-gl", action="store_true")
     args = parser.parse_args()
-    return run_main(lambda: {"native": native, "xwayland": xwayland, "look": look}[args.mode](args))
+    return run_main(lambda: {"native": native, "xwayland": xwayland, "look": look, "dialogs": dialogs}[args.mode](args))
 
 
 if __name__ == "__main__":

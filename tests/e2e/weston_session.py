@@ -7,7 +7,9 @@ Two backends: `headless` (no input at all) for what only needs looking at,
 and `x11` (Weston's output is a window on a private Xvfb) where the program
 is driven: xdotool types and clicks into Weston's window, and Weston hands
 that to its Wayland clients as a seat's keyboard and pointer. With
-`xwayland` Weston also runs an X server for X11 clients. A compositor that
+`xwayland` Weston also runs an X server for X11 clients; with
+`watch_windows` weston-debug streams Weston's protocol log, from which
+`windows` (wayland_toplevels.py) tells the open windows. A compositor that
 fails to start is tried again; every process started here is ended here,
 by its own id; every wait is bounded."""
 
@@ -22,6 +24,7 @@ import tempfile
 import time
 
 from pictures import read_ppm
+from wayland_toplevels import ToplevelLog
 from session import Failed, wait_until
 
 
@@ -76,10 +79,12 @@ def send_delete_window(display_name, window):
 
 class WestonSession:
     def __init__(self, app, testgfx, scale=1, backend="headless", xwayland=False, env=None,
-                 size=(1024, 768)):
+                 size=(1024, 768), watch_windows=False):
         self.app_path, self.testgfx, self.scale = app, testgfx, scale
         self.backend, self.xwayland, self.extra_env, self.size = backend, xwayland, env or {}, size
-        self.xvfb = self.weston = self.app = None
+        self.watch_windows = watch_windows
+        self.xvfb = self.weston = self.app = self.watcher = None
+        self.windows = None
         self.workdir = tempfile.mkdtemp(prefix="s3d-wayland-")
         self.runtime = os.path.join(self.workdir, "runtime")
         os.mkdir(self.runtime, 0o700)
@@ -99,6 +104,8 @@ class WestonSession:
                     break
             else:
                 raise Failed("weston did not start (see weston-*.log)")
+            if self.watch_windows:
+                self._start_watcher()
         except BaseException:
             self.keep = True
             self._stop()
@@ -116,7 +123,7 @@ class WestonSession:
         return False
 
     def _stop(self):
-        for process in (self.app, self.weston, self.xvfb):
+        for process in (self.app, self.watcher, self.weston, self.xvfb):
             _end(process)
 
     def _base_env(self):
@@ -178,6 +185,18 @@ class WestonSession:
         _end(self.weston)
         self.weston = None
         return False
+
+    def _start_watcher(self):
+        """Streams Weston's protocol log into a file, read by self.windows."""
+        path = os.path.join(self.workdir, "protocol.log")
+        self.watcher = subprocess.Popen(["weston-debug", "-o", path, "proto"], env=self.wayland_env(),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.windows = ToplevelLog(path)
+        # The watcher's own first requests are logged once it listens.
+        wait_until(lambda: (os.path.exists(path) and os.path.getsize(path) > 0) or self.watcher.poll() is not None,
+                   10, "weston-debug")
+        if self.watcher.poll() is not None:
+            raise Failed("weston-debug ended at start")
 
     def _xwayland_display(self):
         try:
@@ -292,14 +311,29 @@ class WestonSession:
     def key(self, *keys):
         self._xdotool("key", "--delay", "60", *keys)
 
+    def type_text(self, text):
+        """Types text with the keys of Xvfb's US layout, which Weston reads
+        as its own; characters beyond it would arrive as other ones."""
+        self._xdotool("type", "--delay", "20", text)
+
+    # Weston's X11 backend takes the pointer's place from where it enters
+    # the output window and follows it from there by how far it moves; a
+    # move it misses (as at start) shifts every later point. So each click
+    # enters the window afresh, from outside it. Between clicks the pointer
+    # rests inside, as without a window manager the keyboard goes to the
+    # window under the pointer.
+
     def click(self, x, y):
         """A click at a point of the output, in its physical pixels; the
         pointer then goes to the output's far corner, out of the pictures."""
+        right, bottom = self.size[0] * self.scale, self.size[1] * self.scale
+        self._xdotool("mousemove", "--sync", str(right + 32), str(bottom + 32))
         self._xdotool("mousemove", "--sync", str(x), str(y))
         time.sleep(0.1)
         self._xdotool("click", "1")
         self.park_pointer()
 
     def park_pointer(self):
-        self._xdotool("mousemove", "--sync", str(self.size[0] * self.scale - 1),
-                      str(self.size[1] * self.scale - 1))
+        right, bottom = self.size[0] * self.scale, self.size[1] * self.scale
+        self._xdotool("mousemove", "--sync", str(right + 32), str(bottom + 32))
+        self._xdotool("mousemove", "--sync", str(right - 1), str(bottom - 1))
