@@ -1,61 +1,53 @@
 // Qt window system: the menu bar. A QMenuBar inside the window (never the
 // desktop's global menu bar) with drop-down menus of plain items; choosing an
-// item queues MenuEvent with the item's id. Items are plain text: no
-// separators, ticks or greyed items.
+// item queues MenuEvent with the item's id. When each step is taken is
+// platform/shared/menu_bar.cpp's.
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 
-#include "platform/faults.h"
 #include "platform/flip_report.h"
 #include "platform/qt/qt_windows.h"
+#include "platform/shared/system_menus.h"
 #include "platform/windowing.h"
 
 using namespace s3d;
 
 namespace {
-// What menuTitle and menuItem fill; nothing after a failed createMenu.
-WindowId menuWindow = 0;
 QPointer<QMenuBar> currentBar;
 QPointer<QMenu> currentMenu;
 }  // namespace
 
-void qtForgetMenus(WindowId window) {
-  if (window != menuWindow) return;
-  menuWindow = 0;
+void forgetMenuBeingFilled() {
   currentBar = nullptr;
   currentMenu = nullptr;
 }
 
-int createMenu(NativeWindow native) {
-  qtForgetMenus(menuWindow);
-  if (faultFires(Fault::CreateMenu)) return 0;
-  QtWindow* w = qtWindowFromNative(native);
-  if (!w || !w->frame) return 0;
+bool makeMenuBar(WindowId window) {
+  QtWindow* w = qtWindow(window);
+  if (!w || !w->frame) return false;
   auto* bar = new QMenuBar(w->frame);
   bar->setNativeMenuBar(false);
   w->frame->setMenuBar(bar);  // replaces (and deletes) an earlier one
   w->menuBar = bar;
-  menuWindow = w->handle;
   currentBar = bar;
-  return 1;
+  currentMenu = nullptr;
+  return true;
 }
 
-int menuTitle(const std::string& title) {
-  if (!currentBar) return 0;
-  currentMenu = currentBar->addMenu(QString::fromLocal8Bit(title));
-  if (currentMenu) {
-    QObject::connect(currentMenu, &QMenu::aboutToShow, [] { noteFlipPause(PauseMenu, true); });
-    QObject::connect(currentMenu, &QMenu::aboutToHide, [] { noteFlipPause(PauseMenu, false); });
-  }
-  return currentMenu ? 1 : 0;
+bool addMenuToBar(const std::string& title) {
+  currentMenu = currentBar ? currentBar->addMenu(QString::fromLocal8Bit(title)) : nullptr;
+  if (!currentMenu) return false;
+  QObject::connect(currentMenu, &QMenu::aboutToShow, [] { noteFlipPause(PauseMenu, true); });
+  QObject::connect(currentMenu, &QMenu::aboutToHide, [] { noteFlipPause(PauseMenu, false); });
+  return true;
 }
 
-int menuItem(int menuId, const std::string& text) {
-  if (!currentMenu) return 0;
+bool addItemToMenu(int menuId, const std::string& text) {
+  if (!currentMenu) return false;
   QAction* action = currentMenu->addAction(QString::fromLocal8Bit(text));
   QObject::connect(action, &QAction::triggered, [menuId] { queueWindowEvent(MenuEvent, menuId); });
-  return 1;
+  return true;
 }

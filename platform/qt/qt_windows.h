@@ -58,5 +58,3 @@ bool qtUsesOpenGl();
 // The keypad filter on the application object.
 void qtInstallKeyFilter();
 void qtRemoveKeyFilter();
-// Menus being filled belong to this window; cleared when it closes.
-void qtForgetMenus(s3d::WindowId window);

@@ -17,11 +17,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/handles.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/qt/windows_pixel_mapping.h"
+#include "platform/shared/menu_bar.h"
+#include "platform/shared/window_table.h"
 #include "platform/windowing.h"
 
 using namespace s3d;
@@ -40,14 +41,6 @@ class Frame : public QMainWindow {
     queueWindowEvent(CloseEvent, 0);
   }
 };
-
-HandleTable<QtWindow>& table() {
-  static HandleTable<QtWindow> windows(HandleKind::Window);
-  return windows;
-}
-
-// No picture the program can load is larger; beyond it a request is cut.
-int clampSide(int v) { return v < 1 ? 1 : (v > kMaxPictureSide ? kMaxPictureSide : v); }
 
 // Without a widget, the primary screen's ratio (a window opens there).
 double ratioOf(const QWidget* widget) {
@@ -101,34 +94,24 @@ int qtToPhysical(const QWidget* widget, int logical) {
   return static_cast<int>(std::lround(logical * ratioOf(widget)));
 }
 
-QtWindow* qtWindow(WindowId window) { return table().get(window); }
+QtWindow* qtWindow(WindowId window) { return windowRecord<QtWindow>(window); }
 
-QtWindow* qtWindowFromNative(NativeWindow native) {
-  // The token is the handle value itself; anything wider is no window.
-  if (native == 0 || native > UINT32_MAX) return nullptr;
-  return table().get(static_cast<WindowId>(native));
-}
+QtWindow* qtWindowFromNative(NativeWindow native) { return windowFromNative<QtWindow>(native); }
 
 QtWindow* qtActiveWindow() {
   const QWidget* active = QApplication::activeWindow();
   QWindow* focus = QGuiApplication::focusWindow();
   // A surface embedded in the frame counts as the frame.
   while (focus && focus->parent()) focus = focus->parent();
-  QtWindow* found = nullptr;
-  table().forEach([&](Handle, QtWindow* w) {
-    if (found || !w->frame) return;
-    if (w->frame == active || (focus && w->frame->windowHandle() == focus)) found = w;
+  return findWindow<QtWindow>([&](const QtWindow& w) {
+    return w.frame && (w.frame == active || (focus && w.frame->windowHandle() == focus));
   });
-  return found;
 }
 
 QWidget* qtOwnerWidget() {
   if (QtWindow* active = qtActiveWindow()) return active->frame;
-  QWidget* first = nullptr;
-  table().forEach([&](Handle, QtWindow* w) {
-    if (!first && w->frame) first = w->frame;
-  });
-  return first;
+  const QtWindow* first = findWindow<QtWindow>([](const QtWindow& w) { return !w.frame.isNull(); });
+  return first ? first->frame.data() : nullptr;
 }
 
 WindowId openWindow(int x, int y, int width, int height, const std::string& title) {
@@ -137,7 +120,7 @@ WindowId openWindow(int x, int y, int width, int height, const std::string& titl
 
   auto record = std::make_unique<QtWindow>();
   QtWindow* w = record.get();
-  const WindowId handle = table().add(std::move(record));
+  const WindowId handle = windowTable<QtWindow>().add(std::move(record));
   if (handle == 0) return 0;
   w->handle = handle;
 
@@ -158,22 +141,16 @@ WindowId openWindow(int x, int y, int width, int height, const std::string& titl
   return handle;
 }
 
-NativeWindow windowHandle(WindowId window) {
-  return qtWindow(window) ? static_cast<NativeWindow>(window) : 0;
-}
+NativeWindow windowHandle(WindowId window) { return nativeWindowOf<QtWindow>(window); }
 
 void closeWindow(WindowId window) {
   if (!qtWindow(window)) return;
   qtForgetScreen(window);
-  qtForgetMenus(window);
-  table().remove(window);
+  forgetMenus(window);
+  windowTable<QtWindow>().remove(window);
 }
 
-void closeAllWindows() {
-  std::vector<WindowId> open;
-  table().forEach([&](Handle h, QtWindow*) { open.push_back(h); });
-  for (WindowId w : open) closeWindow(w);
-}
+void closeAllWindows() { closeEveryWindow<QtWindow>(closeWindow); }
 
 void resizeWindow(WindowId window, int x, int y, int width, int height) {
   QtWindow* w = qtWindow(window);
@@ -190,4 +167,4 @@ void setWindowTitle(WindowId window, const std::string& title) {
     w->frame->setWindowTitle(QString::fromLocal8Bit(title));
 }
 
-int liveWindowCount() { return table().live(); }
+int liveWindowCount() { return windowTable<QtWindow>().live(); }

@@ -1,68 +1,66 @@
 // Win32 window system: the menu bar. A bar of drop-down menus of plain text
 // items; choosing an item sends WM_COMMAND with the item's id, which the
-// window turns into MenuEvent. No separators, ticks or greyed items. Texts
-// are UTF-8.
+// window turns into MenuEvent. Texts are UTF-8. When each step is taken is
+// platform/shared/menu_bar.cpp's.
 #include "platform/core/utf8_win32.h"
-#include "platform/faults.h"
+#include "platform/shared/system_menus.h"
 #include "platform/win32/win32_windows.h"
-#include "platform/windowing.h"
 
 using namespace s3d;
 
 namespace {
-// What menuTitle and menuItem fill; nothing after a failed createMenu.
-WindowId menuWindow = 0;
+s3d::WindowId barWindow = 0;  // the window the bar being filled is set in
 HMENU currentBar = nullptr;
 HMENU currentMenu = nullptr;
 
 void redraw() {
-  if (Win32Window* w = win32Window(menuWindow); w && w->hwnd) DrawMenuBar(w->hwnd);
+  if (Win32Window* w = win32Window(barWindow); w && w->hwnd) DrawMenuBar(w->hwnd);
 }
 }  // namespace
 
-void win32ForgetMenus(WindowId window) {
-  if (window != menuWindow) return;
-  menuWindow = 0;
+void forgetMenuBeingFilled() {
+  barWindow = 0;
   currentBar = nullptr;
   currentMenu = nullptr;
 }
 
-int createMenu(NativeWindow native) {
-  win32ForgetMenus(menuWindow);
-  if (faultFires(Fault::CreateMenu)) return 0;
-  Win32Window* w = win32WindowFromNative(native);
-  if (!w || !w->hwnd) return 0;
+bool makeMenuBar(s3d::WindowId window) {
+  Win32Window* w = win32Window(window);
+  if (!w || !w->hwnd) return false;
   HMENU bar = CreateMenu();
-  if (!bar) return 0;
+  if (!bar) return false;
   // The bar takes its height from the inside area; the frame keeps its size.
   if (!SetMenu(w->hwnd, bar)) {
     DestroyMenu(bar);
-    return 0;
+    return false;
   }
   if (w->menuBar) DestroyMenu(w->menuBar);
   w->menuBar = bar;
-  menuWindow = w->handle;
+  barWindow = window;
   currentBar = bar;
+  currentMenu = nullptr;
   DrawMenuBar(w->hwnd);
-  return 1;
+  return true;
 }
 
-int menuTitle(const std::string& title) {
-  if (!currentBar) return 0;
+bool addMenuToBar(const std::string& title) {
+  currentMenu = nullptr;
+  if (!currentBar) return false;
   HMENU menu = CreatePopupMenu();
-  if (!menu) return 0;
+  if (!menu) return false;
   if (!AppendMenuW(currentBar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(menu), widen(title).c_str())) {
     DestroyMenu(menu);
-    return 0;
+    return false;
   }
   currentMenu = menu;
   redraw();
-  return 1;
+  return true;
 }
 
-int menuItem(int menuId, const std::string& text) {
-  if (!currentMenu) return 0;
-  if (!AppendMenuW(currentMenu, MF_STRING, static_cast<UINT_PTR>(menuId & 0xFFFF), widen(text).c_str())) return 0;
+bool addItemToMenu(int menuId, const std::string& text) {
+  if (!currentMenu) return false;
+  if (!AppendMenuW(currentMenu, MF_STRING, static_cast<UINT_PTR>(menuId & 0xFFFF), widen(text).c_str()))
+    return false;
   redraw();
-  return 1;
+  return true;
 }

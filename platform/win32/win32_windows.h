@@ -40,7 +40,7 @@ Win32Window* win32WindowFromHwnd(HWND hwnd);
 HWND win32OwnerWindow();
 
 // The outer size of a window whose inside area, menu bar included, is
-// width x height (each cut to 1..16384) at `dpi`; with 0, or on a system
+// width x height (each cut to 1..kMaxPictureSide) at `dpi`; with 0, or on a system
 // without per-DPI frames, at the system's own frame metrics.
 SIZE win32OuterSize(int width, int height, UINT dpi);
 // The window's DPI; 0 where the system cannot say.
@@ -65,7 +65,6 @@ bool win32RegisterClass();
 
 // Paints the window from the current back buffer (WM_PAINT).
 void win32Repaint(HWND hwnd);
-// Forgets the window's screen and menus (the window is going away).
+// Forgets the window's screen (the window is going away).
 void win32ForgetScreen(s3d::WindowId window);
-void win32ForgetMenus(s3d::WindowId window);
 

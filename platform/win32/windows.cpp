@@ -9,11 +9,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/handles.h"
 #include "platform/diagnostics.h"
 #include "platform/core/utf8_win32.h"
 #include "platform/faults.h"
 #include "platform/flip_report.h"
+#include "platform/shared/menu_bar.h"
+#include "platform/shared/window_table.h"
 #include "platform/win32/newer_functions.h"
 #include "platform/win32/win32_windows.h"
 #include "platform/windowing.h"
@@ -25,15 +26,6 @@ namespace {
 constexpr wchar_t kClassNameW[] = L"S3DWindow";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = 0;
-// Larger than any picture the program can load; beyond it a request is cut.
-constexpr int kMaxSide = 16384;
-
-HandleTable<Win32Window>& table() {
-  static HandleTable<Win32Window> windows(HandleKind::Window);
-  return windows;
-}
-
-int clampSide(int v) { return v < 1 ? 1 : (v > kMaxSide ? kMaxSide : v); }
 
 // Where the window should be for the inside area it was last asked for,
 // now that its DPI is `dpi`: at `corner`, or where it is when that is null.
@@ -73,7 +65,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       // to fit the title bar's buttons, not cut to the desktop.
       auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
       limits->ptMinTrackSize = POINT{1, 1};
-      limits->ptMaxTrackSize = POINT{2 * kMaxSide, 2 * kMaxSide};
+      limits->ptMaxTrackSize = POINT{2 * kMaxPictureSide, 2 * kMaxPictureSide};
       return 0;
     }
     case WM_GETDPISCALEDSIZE: {
@@ -140,31 +132,20 @@ bool win32RegisterClass() {
   return registered;
 }
 
-Win32Window* win32Window(WindowId window) { return table().get(window); }
+Win32Window* win32Window(WindowId window) { return windowRecord<Win32Window>(window); }
 
-Win32Window* win32WindowFromNative(NativeWindow native) {
-  // The token is the handle value itself; anything wider is no window.
-  if (native == 0 || native > UINT32_MAX) return nullptr;
-  return table().get(static_cast<WindowId>(native));
-}
+Win32Window* win32WindowFromNative(NativeWindow native) { return windowFromNative<Win32Window>(native); }
 
 Win32Window* win32WindowFromHwnd(HWND hwnd) {
   if (!hwnd) return nullptr;
   const HWND root = GetAncestor(hwnd, GA_ROOT);
-  Win32Window* found = nullptr;
-  table().forEach([&](Handle, Win32Window* w) {
-    if (!found && (w->hwnd == hwnd || w->hwnd == root)) found = w;
-  });
-  return found;
+  return findWindow<Win32Window>([&](const Win32Window& w) { return w.hwnd == hwnd || w.hwnd == root; });
 }
 
 HWND win32OwnerWindow() {
   if (Win32Window* active = win32WindowFromHwnd(GetActiveWindow())) return active->hwnd;
-  HWND first = nullptr;
-  table().forEach([&](Handle, Win32Window* w) {
-    if (!first) first = w->hwnd;
-  });
-  return first;
+  const Win32Window* first = findWindow<Win32Window>([](const Win32Window&) { return true; });
+  return first ? first->hwnd : nullptr;
 }
 
 WindowId openWindow(int x, int y, int width, int height, const std::string& title) {
@@ -172,7 +153,7 @@ WindowId openWindow(int x, int y, int width, int height, const std::string& titl
   if (!win32RegisterClass()) return 0;
   auto record = std::make_unique<Win32Window>();
   Win32Window* w = record.get();
-  const WindowId handle = table().add(std::move(record));
+  const WindowId handle = windowTable<Win32Window>().add(std::move(record));
   if (handle == 0) return 0;
   w->handle = handle;
   w->askedWidth = clampSide(width);
@@ -181,7 +162,7 @@ WindowId openWindow(int x, int y, int width, int height, const std::string& titl
   w->hwnd = CreateWindowExW(kExStyle, kClassNameW, widen(title).c_str(), kStyle, x, y, guess.cx, guess.cy,
                             nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!w->hwnd) {
-    table().remove(handle);
+    windowTable<Win32Window>().remove(handle);
     return 0;
   }
   // The frame's size at the DPI of the display the window opened on.
@@ -196,27 +177,21 @@ WindowId openWindow(int x, int y, int width, int height, const std::string& titl
   return handle;
 }
 
-NativeWindow windowHandle(WindowId window) {
-  return win32Window(window) ? static_cast<NativeWindow>(window) : 0;
-}
+NativeWindow windowHandle(WindowId window) { return nativeWindowOf<Win32Window>(window); }
 
 void closeWindow(WindowId window) {
   Win32Window* w = win32Window(window);
   if (!w) return;
   win32ForgetScreen(window);
-  win32ForgetMenus(window);
+  forgetMenus(window);
   const HWND hwnd = w->hwnd;
   w->hwnd = nullptr;
   if (hwnd) DestroyWindow(hwnd);  // the menu bar goes with it
   if (w->accelerators) DestroyAcceleratorTable(w->accelerators);
-  table().remove(window);
+  windowTable<Win32Window>().remove(window);
 }
 
-void closeAllWindows() {
-  std::vector<WindowId> open;
-  table().forEach([&](Handle h, Win32Window*) { open.push_back(h); });
-  for (WindowId w : open) closeWindow(w);
-}
+void closeAllWindows() { closeEveryWindow<Win32Window>(closeWindow); }
 
 void resizeWindow(WindowId window, int x, int y, int width, int height) {
   Win32Window* w = win32Window(window);
@@ -237,4 +212,4 @@ void setWindowTitle(WindowId window, const std::string& title) {
   if (Win32Window* w = win32Window(window); w && w->hwnd) SetWindowTextW(w->hwnd, widen(title).c_str());
 }
 
-int liveWindowCount() { return table().live(); }
+int liveWindowCount() { return windowTable<Win32Window>().live(); }
