@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include "platform/clip.h"
 #include "platform/core/native_path.h"
 #include "platform/core/raster/resample_cache.h"
 #include "platform/core/raster/scene_state.h"
@@ -176,9 +177,8 @@ Sprite grabSprite(int x, int y, int width, int height, int mode) {
   int tw = 0, th = 0;
   const Pixel* target = drawingTarget(&tw, &th);
   if (!target) tw = th = 0;
-  const std::int64_t left = std::max<std::int64_t>(x, 0), right = std::min<std::int64_t>(std::int64_t{x} + width, tw);
-  const std::int64_t top = std::max<std::int64_t>(y, 0), bottom = std::min<std::int64_t>(std::int64_t{y} + height, th);
-  const bool overlaps = left < right && top < bottom;
+  const s3d::ClipRect inside = s3d::clipToArea(x, y, width, height, tw, th);
+  const bool overlaps = !inside.empty();
   if (width == 1) {
     // A column: read column by column, copying would visit one row per
     // pixel. Its pixels stay in a snapshot of the target until asked for;
@@ -193,10 +193,10 @@ Sprite grabSprite(int x, int y, int width, int height, int mode) {
   if (!allocatePixels(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height)))
     return 0;
   if (overlaps) {
-    for (std::int64_t row = top; row < bottom; ++row) {
+    for (std::int64_t row = inside.y0; row < inside.y1; ++row) {
       const Pixel* src = target + static_cast<std::size_t>(row) * tw;
-      std::copy(src + left, src + right,
-                pixels.begin() + static_cast<std::ptrdiff_t>((row - y) * width + (left - x)));
+      std::copy(src + inside.x0, src + inside.x1,
+                pixels.begin() + static_cast<std::ptrdiff_t>((row - y) * width + (inside.x0 - x)));
     }
   }
   return addSprite(width, height, std::move(pixels), mode);

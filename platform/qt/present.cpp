@@ -21,7 +21,6 @@
 #include <ctime>
 
 #include "platform/backend.h"
-#include "platform/clip.h"
 #include "platform/flip_timing.h"
 #include "platform/qt/present_feedback.h"
 #include "platform/qt/present_gl.h"
@@ -62,16 +61,8 @@ FrameView frameFor(WindowId owner) {
 }
 
 Visible visiblePart(int areaWidth, int areaHeight, const FrameView& frame) {
-  const ClipRect c = clipToArea(attached.x, attached.y, frame.width, frame.height, areaWidth, areaHeight);
-  Visible v;
-  if (c.empty()) return v;
-  v.x = static_cast<int>(c.x0);
-  v.y = static_cast<int>(c.y0);
-  v.sourceX = static_cast<int>(c.x0 - attached.x);
-  v.sourceY = static_cast<int>(c.y0 - attached.y);
-  v.width = c.width();
-  v.height = c.height();
-  return v;
+  return ::visiblePart(PlacedFrame{frame.pixels, frame.width, frame.height, attached.x, attached.y}, areaWidth,
+                       areaHeight);
 }
 
 bool presentingNow() { return attached.presenting != nullptr; }

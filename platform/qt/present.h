@@ -3,6 +3,7 @@
 // present.cpp, which holds the backend verbs.
 #pragma once
 #include <QtGlobal>
+#include "platform/shared/visible_part.h"
 #include "platform/types.h"
 
 class QWidget;
@@ -19,9 +20,7 @@ FrameView frameFor(s3d::WindowId owner);
 
 // The part of a frame that falls inside an area of areaWidth x areaHeight,
 // the frame placed at the screen's offset, all in physical pixels.
-struct Visible {
-  int sourceX = 0, sourceY = 0, x = 0, y = 0, width = 0, height = 0;
-};
+using Visible = ::VisiblePart;
 Visible visiblePart(int areaWidth, int areaHeight, const FrameView& frame);
 
 // True while backendPresent draws a flip (not a repaint).
@@ -30,7 +29,7 @@ bool presentingNow();
 // A logical size in physical pixels at the ratio.
 int physicalSize(int logical, double ratio);
 
-// Notes a frame drawn to the window (S3D_FLIP_LOG).
+// Notes a frame drawn to the window in the frame log (S3D_FLIP_LOG).
 void logFrame(bool openGl);
 
 // The raster surface: a widget painted with QPainter (present_raster.cpp).

@@ -208,23 +208,6 @@ bool show(Win32Window* w, HDC paintDc, const PlacedFrame& frame, bool present) {
 
 }  // namespace
 
-VisiblePart visiblePart(const PlacedFrame& f, int areaWidth, int areaHeight) {
-  VisiblePart v;
-  if (!f.pixels || f.width <= 0 || f.height <= 0) return v;
-  const long long left = f.x > 0 ? f.x : 0;
-  const long long top = f.y > 0 ? f.y : 0;
-  const long long right = std::min<long long>(static_cast<long long>(f.x) + f.width, areaWidth);
-  const long long bottom = std::min<long long>(static_cast<long long>(f.y) + f.height, areaHeight);
-  if (right <= left || bottom <= top) return v;
-  v.x = static_cast<int>(left);
-  v.y = static_cast<int>(top);
-  v.sourceX = static_cast<int>(left - f.x);
-  v.sourceY = static_cast<int>(top - f.y);
-  v.width = static_cast<int>(right - left);
-  v.height = static_cast<int>(bottom - top);
-  return v;
-}
-
 void win32ForgetScreen(WindowId window) {
   if (window != attached.window) return;
   d3dClose();
