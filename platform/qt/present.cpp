@@ -5,20 +5,14 @@
 // (present_gl.cpp); otherwise, or with S3D_NO_GL=1, or on the offscreen
 // platform, a raster widget painted with QPainter (present_raster.cpp).
 //
-// S3D_FLIP_LOG=<file>: every frame of the screen actually drawn to the
-// window appends "<seconds> <gl|raster> <present|repaint>" (seconds from
-// CLOCK_MONOTONIC; present for a flip, repaint when the window system asked),
-// so the time to the first frame can be seen from outside. It is the raw
-// form; the flip report (--flip-report) is where flips are timed and judged.
+// Every frame of the screen actually drawn to the window goes into the frame
+// log (S3D_FLIP_LOG, platform/shared/frame_log.h) as gl or raster.
 #include "platform/qt/present.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QWidget>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 
 #include "platform/backend.h"
 #include "platform/flip_timing.h"
@@ -26,6 +20,7 @@
 #include "platform/qt/present_gl.h"
 #include "platform/qt/present_sync.h"
 #include "platform/qt/qt_windows.h"
+#include "platform/shared/frame_log.h"
 
 using namespace s3d;
 
@@ -71,18 +66,7 @@ int physicalSize(int logical, double ratio) {
   return static_cast<int>(std::lround(logical * ratio));
 }
 
-void logFrame(bool openGl) {
-  static std::FILE* log = [] {
-    const char* path = std::getenv("S3D_FLIP_LOG");
-    return path && *path ? std::fopen(path, "a") : nullptr;
-  }();
-  if (!log) return;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  std::fprintf(log, "%lld.%06ld %s %s\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000,
-               openGl ? "gl" : "raster", attached.presenting ? "present" : "repaint");
-  std::fflush(log);
-}
+void logFrame(bool openGl) { logFrameDrawn(openGl ? "gl" : "raster", attached.presenting != nullptr); }
 
 }  // namespace qtpresent
 

@@ -26,10 +26,8 @@
 // chain's frame statistics. The GDI path has none: the system does not say
 // on which refresh a GDI drawing reached the display.
 //
-// S3D_FLIP_LOG=<file>: every frame shown appends
-// "<seconds> <d3d11|gdi> <present|repaint>", seconds of the system clock
-// since 1970 (to the microsecond), so flip intervals and the time to the
-// first frame can be measured from outside.
+// Every frame shown goes into the frame log (S3D_FLIP_LOG,
+// platform/shared/frame_log.h) as d3d11 or gdi.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +36,7 @@
 #include "platform/backend.h"
 #include "platform/diagnostics.h"
 #include "platform/flip_timing.h"
+#include "platform/shared/frame_log.h"
 #include "platform/win32/present_calls.h"
 #include "platform/win32/present_statistics.h"
 #include "platform/win32/present_vblank.h"
@@ -106,22 +105,6 @@ void tellNothingMade(HRESULT why) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   notePresentProblem(text.c_str());
-}
-
-void logFrame(bool present) {
-  static std::FILE* log = [] {
-    const char* path = std::getenv("S3D_FLIP_LOG");
-    return path && *path ? std::fopen(path, "a") : nullptr;
-  }();
-  if (!log) return;
-  FILETIME now;
-  GetSystemTimePreciseAsFileTime(&now);
-  // 100 ns units since 1601; 11644473600 s from there to 1970.
-  const unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  const unsigned long long micro = ticks / 10 - 11644473600ull * 1000000ull;
-  std::fprintf(log, "%llu.%06llu %s %s\n", micro / 1000000, micro % 1000000,
-               attached.path == Path::Gdi ? "gdi" : "d3d11", present ? "present" : "repaint");
-  std::fflush(log);
 }
 
 // Makes the device and swap chain on the attached window.
@@ -202,7 +185,7 @@ bool show(Win32Window* w, HDC paintDc, const PlacedFrame& frame, bool present) {
   } else {
     shown = showDirect3D(w, frame, 1);
   }
-  if (shown && frame.pixels) logFrame(present);
+  if (shown && frame.pixels) logFrameDrawn(attached.path == Path::Gdi ? "gdi" : "d3d11", present);
   return shown;
 }
 

@@ -48,6 +48,13 @@ LOAD_SOURCE_PIC, SAVE_SYSTEM_STATUS = 0, 1
 NO_S3D, ONE_PIX_VSCAN = 0, 3
 
 
+def program_clock():
+    """Now, on the clock of the program's frame log: QueryPerformanceCounter,
+    which Wine counts from CLOCK_MONOTONIC_RAW (CLOCK_MONOTONIC is slewed by
+    the time service and drifts apart from it)."""
+    return time.clock_gettime(time.CLOCK_MONOTONIC_RAW)
+
+
 class WineSession(Session):
     """The end-to-end session with s3dtool.exe started under a private Wine."""
 
@@ -78,8 +85,7 @@ class WineSession(Session):
         self.flip_log = os.path.join(self.workdir, "flips.log")
         env = dict(self.extra_env, S3D_FLIP_LOG=self.wine.unix_to_windows(self.flip_log))
         self.app_output = open(os.path.join(self.workdir, "s3dtool.log"), "w")
-        # The program logs the system clock, so launch is taken on it too.
-        self.launched = time.time()
+        self.launched = program_clock()
         self.app = self.wine.start([self.app_path] + list(args), cwd=self.workdir, env=env,
                                    stdout=self.app_output)
         wait_until(lambda: self.flips() and self.main_window(), 60, "the first frame")
@@ -118,7 +124,7 @@ def check_one_pix_vscan(s, expected, window, x, y, width, height, menu):
     Gives what was seen and the flip figures."""
     sample, kinds = half_frames(s, expected, x, y, width, height, menu)
     s.choose(window, menu, PICTURE_EFFECT, ONE_PIX_VSCAN)
-    started = time.time()
+    started = program_clock()
     seen = observe_alternation(sample, kinds)
     wait_until(lambda: len([t for t in s.flips("present") if t >= started]) >= 200, 30, "200 flips")
     return seen, flip_figures(s, started)
@@ -166,7 +172,7 @@ def check_minimised(s, expected, window, x, y, width, height, menu, seconds=10):
     visible = program_cpu_seconds(s) - before
     show_window(s, "minimize")
     time.sleep(1)  # the frames on their way before it went
-    since = time.time()
+    since = program_clock()
     before = program_cpu_seconds(s)
     time.sleep(seconds)
     minimised = program_cpu_seconds(s) - before
