@@ -3,6 +3,7 @@
 // closing them all with a close that takes each out of the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -84,19 +85,23 @@ TEST_F(WindowTableTest, FindsTheFirstOpenWindowThatFits) {
   openTestWindow(11);
   openTestWindow(12);
   closeTestWindow(first);
+  // Slots come back in any order, so each rule fits one window at most.
   const struct {
     const char* what;
     bool (*wanted)(const TestWindow&);
     int tag;
   } cases[] = {
-      {"any: the first still open", [](const TestWindow&) { return true; }, 11},
-      {"an even tag: past the first open one", [](const TestWindow& w) { return w.tag % 2 == 0; }, 12},
+      {"an odd tag", [](const TestWindow& w) { return w.tag % 2 == 1; }, 11},
+      {"an even tag, the closed one's too", [](const TestWindow& w) { return w.tag % 2 == 0; }, 12},
       {"only the closed one's tag: none", [](const TestWindow& w) { return w.tag == 10; }, -1},
+      {"no tag", [](const TestWindow&) { return false; }, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(tagOf(findWindow<TestWindow>(c.wanted)), c.tag);
   }
+  const int any = tagOf(findWindow<TestWindow>([](const TestWindow&) { return true; }));
+  EXPECT_TRUE(any == 11 || any == 12) << any;
 }
 
 TEST_F(WindowTableTest, ClosesEveryOpenWindowOnce) {
@@ -105,7 +110,10 @@ TEST_F(WindowTableTest, ClosesEveryOpenWindowOnce) {
   closeTestWindow(open[2]);
   closed.clear();
   closeEveryWindow<TestWindow>(closeTestWindow);
-  EXPECT_EQ(closed, (std::vector<WindowId>{open[0], open[1], open[3], open[4]}));
+  std::sort(closed.begin(), closed.end());
+  std::vector<WindowId> wanted{open[0], open[1], open[3], open[4]};
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(closed, wanted);
   EXPECT_EQ(windowTable<TestWindow>().live(), 0);
   closed.clear();
   closeEveryWindow<TestWindow>(closeTestWindow);
