@@ -9,7 +9,7 @@
 using namespace s3d;
 
 namespace {
-s3d::WindowId barWindow = 0;  // the window the bar being filled is set in
+WindowId barWindow = 0;  // the window the bar being filled is set in
 HMENU currentBar = nullptr;
 HMENU currentMenu = nullptr;
 
@@ -24,7 +24,7 @@ void forgetMenuBeingFilled() {
   currentMenu = nullptr;
 }
 
-bool makeMenuBar(s3d::WindowId window) {
+bool makeMenuBar(WindowId window) {
   Win32Window* w = win32Window(window);
   if (!w || !w->hwnd) return false;
   HMENU bar = CreateMenu();
