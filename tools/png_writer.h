@@ -29,9 +29,14 @@ inline bool writeRows(std::FILE* file, int width, int height, png_bytepp rows) {
 }
 }  // namespace png_writer_detail
 
-// Pixels are 0x00RRGGBB, row stride = width. False on any failure.
-inline bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels) {
-  if (width <= 0 || height <= 0 || !pixels) return false;
+// Pixels are 0x00RRGGBB, row stride = width. Writes to `file`, which it
+// closes. False on any failure.
+inline bool writePngFile(std::FILE* file, int width, int height, const std::uint32_t* pixels) {
+  if (!file) return false;
+  if (width <= 0 || height <= 0 || !pixels) {
+    std::fclose(file);
+    return false;
+  }
   std::vector<png_byte> bytes(static_cast<std::size_t>(width) * height * 3);
   std::vector<png_bytep> rows(height);
   for (int y = 0; y < height; ++y) {
@@ -43,8 +48,11 @@ inline bool writePng(const std::string& path, int width, int height, const std::
       rows[y][x * 3 + 2] = static_cast<png_byte>(p);
     }
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
   const bool ok = png_writer_detail::writeRows(file, width, height, rows.data());
   return std::fclose(file) == 0 && ok;
+}
+
+// The same into the file at `path`, named as the system's fopen takes it.
+inline bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels) {
+  return writePngFile(std::fopen(path.c_str(), "wb"), width, height, pixels);
 }

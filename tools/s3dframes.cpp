@@ -15,7 +15,9 @@
 #include "app/app_state.h"
 #include "app/menu_commands.h"
 #include "app/shell.h"
+#include "platform/core/native_path.h"
 #include "platform/flip_report.h"
+#include "platform/platform.h"
 #include "platform/headless/headless.h"
 #include "platform/timing.h"
 #include "platform/windowing.h"
@@ -73,10 +75,11 @@ bool parseDesktop(const std::string& text, int& width, int& height) {
 
 // Reads the arguments into `o`; on a bad one, false with `why` saying which
 // argument is wrong and why.
-bool parseArguments(int argc, char** argv, Options& o, std::string& why) {
+bool parseArguments(const std::vector<std::string>& args, Options& o, std::string& why) {
+  const std::size_t argc = args.size();
   bool haveOut = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (std::size_t i = 1; i < argc; ++i) {
+    const std::string arg = args[i];
     const bool isOption = arg.size() > 1 && arg[0] == '-';
     if (!isOption) {
       if (!o.picture.empty()) {
@@ -101,7 +104,7 @@ bool parseArguments(int argc, char** argv, Options& o, std::string& why) {
       why = arg + ": needs a value";
       return false;
     }
-    const std::string value = argv[++i];
+    const std::string value = args[++i];
     const std::string named = arg + " " + value + ": ";
     long n = 0;
     if (arg == "--effect") {
@@ -164,7 +167,7 @@ std::string pathText(const std::filesystem::path& p) {
 bool removeEarlierOutput(const std::string& dir) {
   std::error_code ec;
   std::vector<std::filesystem::path> earlier;
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+  for (std::filesystem::directory_iterator it(nativePath(dir), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = pathText(it->path().filename());
     if ((name == "present.png" || isFrameName(name)) && !it->is_directory(ec)) earlier.push_back(it->path());
   }
@@ -188,7 +191,7 @@ std::string framePath(const std::string& dir, long index) {
 }
 
 bool writeFrame(const headless::Frame& frame, const std::string& path) {
-  if (writePng(path, frame.width, frame.height, frame.pixels.data())) return true;
+  if (writePngFile(openNativeFile(path, "wb"), frame.width, frame.height, frame.pixels.data())) return true;
   std::fprintf(stderr, "s3dframes: cannot write %s\n", path.c_str());
   return false;
 }
@@ -196,18 +199,19 @@ bool writeFrame(const headless::Frame& frame, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+  const std::vector<std::string> args = programArguments(argc, argv);
+  if (args.size() == 2 && args[1] == "--version") {
     std::printf("s3dframes %s\n", S3D_VERSION);
     return 0;
   }
   Options o;
   std::string why;
-  if (!parseArguments(argc, argv, o, why)) {
+  if (!parseArguments(args, o, why)) {
     std::fprintf(stderr, "s3dframes: %s\n%s\n", why.c_str(), kUsage);
     return 2;
   }
   std::error_code made;
-  std::filesystem::create_directory(o.out, made);
+  std::filesystem::create_directory(nativePath(o.out), made);
   if (made) {
     std::fprintf(stderr, "s3dframes: cannot make %s: %s\n", o.out.c_str(), made.message().c_str());
     return 1;

@@ -96,13 +96,6 @@ void reportStartupError(const std::string& text) {
   std::fflush(stderr);
 }
 
-// main's arguments are UTF-8 already where the system's file names are.
-std::vector<std::string> programArguments(int argc, char** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 0; argv && i < argc && argv[i]; ++i) arguments.emplace_back(argv[i]);
-  return arguments;
-}
-
 void reportStartupOutput(const std::string& text) {
   std::fprintf(stdout, "%s\n", text.c_str());
   std::fflush(stdout);

@@ -11,15 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "platform/core/utf8_win32.h"
 #include "platform/flip_report.h"
 #include "platform/platform.h"
 #include "platform/win32/newer_functions.h"
 #include "platform/win32/win32_windows.h"
-// After windows.h, which they need.
-#include <shellapi.h>
+// After windows.h, which it needs.
 #include <commctrl.h>
 #include "platform/windowing.h"
 
@@ -99,19 +97,6 @@ bool win32BindStandardError() {
     return bound;
   }();
   return bound;
-}
-
-std::vector<std::string> programArguments(int argc, char** argv) {
-  std::vector<std::string> arguments;
-  int count = 0;
-  if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-    for (int i = 0; i < count; ++i) arguments.push_back(narrow(wide[i]));
-    LocalFree(wide);
-    if (!arguments.empty()) return arguments;
-  }
-  // Without the wide command line, what the runtime gave is all there is.
-  for (int i = 0; argv && i < argc && argv[i]; ++i) arguments.emplace_back(argv[i]);
-  return arguments;
 }
 
 bool platformStartup() {

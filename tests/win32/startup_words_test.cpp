@@ -463,4 +463,31 @@ TEST(Win32StartupWords, FramesToolNamesAFileItCannotRemove) {
   EXPECT_TRUE(hasLineStarting(run.output, "s3dframes: cannot remove " + narrow(earlier) + ": ")) << run.output;
 }
 
+// s3dframes takes its arguments as UTF-8 too: it has no manifest asking for
+// UTF-8 as its code page, so main's argv would carry none of these letters.
+TEST(Win32StartupWords, FramesToolTakesAPictureAndFolderInAnyScript) {
+  if (std::getenv(kBoxChild)) GTEST_SKIP() << "the box child";
+  const struct {
+    const char* folder;
+    const char* picture;
+    const char* out;
+  } kRuns[] = {
+      {"Jörg", "bild-ä.bmp", "Ausgabe ü"},
+      {"папка", "картинка.bmp", "кадры"},
+      {"写真", "画像 🖼.bmp", "出力"},
+  };
+  Scratch scratch;
+  for (const auto& row : kRuns) {
+    const std::wstring dir = scratch.path(row.folder);
+    std::filesystem::create_directories(dir);
+    const std::wstring picture = dir + L"\\" + widen(row.picture);
+    const std::wstring out = dir + L"\\" + widen(row.out);
+    ASSERT_TRUE(writeBmp(picture, 40, 30)) << row.picture;
+    const ToolRun run = runTool(Starter::Pipe, L"\"" + picture + L"\" --effect no-s3d --out \"" + out + L"\"",
+                                sourceFolder(), "", S3D_FRAMES_EXE);
+    EXPECT_EQ(run.code, 0u) << row.picture << ": " << run.output;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(out) / L"present.png")) << row.out;
+  }
+}
+
 }  // namespace
