@@ -9,40 +9,6 @@
 
 using namespace s3d;
 
-namespace headless {
-
-WindowRecord* liveRecord(WindowId handle) {
-  const LiveWindow* live = windowTable().get(handle);
-  if (!live) return nullptr;
-  return &state().windows[live->record];
-}
-
-WindowId windowFromNative(NativeWindow native) {
-  // The token is the handle value itself; anything wider is no window.
-  if (native == 0 || native > UINT32_MAX) return 0;
-  const WindowId handle = static_cast<WindowId>(native);
-  return liveRecord(handle) ? handle : 0;
-}
-
-int menuBarHeightOf(const WindowState& w) {
-  if (!w.hasMenu || state().config.menuBarHeight < 0) return 0;
-  return state().config.menuBarHeight;
-}
-
-WindowState window(WindowId handle) {
-  if (handle == 0) return WindowState{};
-  for (const WindowRecord& r : state().windows)
-    if (r.handle == handle) return r.state;
-  return WindowState{};
-}
-
-WindowState mainWindowState() {
-  const State& s = state();
-  return s.windows.empty() ? WindowState{} : s.windows.front().state;
-}
-
-}  // namespace headless
-
 using namespace headless;
 
 namespace {

@@ -3,26 +3,10 @@
 // answer is consumed by the program's own calls, on its own thread.
 #include <utility>
 #include "platform/faults.h"
+#include "platform/headless/headless.h"
 #include "platform/headless/state.h"
 
 namespace headless {
-
-State& state() {
-  static State s;
-  return s;
-}
-
-HandleTable<LiveWindow>& windowTable() {
-  // Kept across resets so a handle from an earlier run never names a new window.
-  static HandleTable<LiveWindow> table(HandleKind::Window);
-  return table;
-}
-
-void logCall(const char* name) {
-  State& s = state();
-  s.callLog.emplace_back(name);
-  if (s.callObserver) s.callObserver(std::string(name));
-}
 
 void reset(const Config& config) {
   windowTable().clear();
@@ -79,4 +63,15 @@ void setCallObserver(std::function<void(const std::string&)> observer) {
 
 void setExitHook(std::function<void(int)> hook) { state().exitHook = std::move(hook); }
 
+WindowState window(s3d::WindowId handle) {
+  if (handle == 0) return WindowState{};
+  for (const WindowRecord& r : state().windows)
+    if (r.handle == handle) return r.state;
+  return WindowState{};
+}
+
+WindowState mainWindowState() {
+  const State& s = state();
+  return s.windows.empty() ? WindowState{} : s.windows.front().state;
+}
 }  // namespace headless
