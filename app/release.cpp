@@ -2,7 +2,7 @@
 // step skips what is not there, so it is safe at any point of start-up.
 // fatalError: the way out of a start-up that cannot go on.
 #include "app/app_state.h"
-#include "app/shell.h"
+#include "app/release.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/platform.h"

@@ -3,6 +3,7 @@
 
 #include "app/app_state.h"
 #include "app/menu_commands.h"
+#include "app/release.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "picture/columns.h"

@@ -13,10 +13,6 @@ void shutDown();
 
 void initSystems();
 void openMainWindow();
-void releaseAll();
-// Shows the text (titled "S3D: Info"), releases everything and ends the
-// process with exit code 1.
-[[noreturn]] void fatalError(const std::string& text);
 
 // Where start-up finds its demonstration picture: TESTGFX in the current
 // directory, unless a tool has pointed it elsewhere. The override also

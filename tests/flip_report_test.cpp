@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/release.h"
 #include "app/shell.h"
 #include "core_support.h"
 #include "platform/core/flip_report/flip_analysis.h"

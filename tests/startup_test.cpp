@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/release.h"
 #include "app/shell.h"
 #include "app_support.h"
 #include "picture/source_picture.h"

@@ -8,3 +8,7 @@
 int virtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
 // Shortcuts fire only with no Shift, Ctrl or Alt held.
 bool shortcutModifiersFree(Qt::KeyboardModifiers modifiers);
+
+// The keypad filter on the application object.
+void qtInstallKeyFilter();
+void qtRemoveKeyFilter();

@@ -36,3 +36,14 @@ void logFrame(bool openGl);
 QWidget* makeRasterView(s3d::WindowId owner, QWidget* parent);
 
 }  // namespace qtpresent
+
+struct QtWindow;
+
+// The screen area's widget (a raster view or a container of an OpenGL
+// surface, which it records as the window's glSurface); created with the
+// window, black until the screen is attached.
+QWidget* qtMakeScreenArea(QtWindow& window, QWidget* parent);
+// Forgets the window's screen, if it shows one (the window is going away).
+void qtForgetScreen(s3d::WindowId window);
+// True when screen areas present through OpenGL (decided once per process).
+bool qtUsesOpenGl();

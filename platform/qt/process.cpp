@@ -14,6 +14,7 @@
 #include "platform/flip_report.h"
 #include "platform/flip_timing.h"
 #include "platform/platform.h"
+#include "platform/qt/input.h"
 #include "platform/qt/present_feedback.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/windowing.h"

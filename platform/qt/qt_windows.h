@@ -41,20 +41,3 @@ QWidget* qtOwnerWidget();
 int qtToLogical(const QWidget* widget, int physical);
 int qtToPhysical(const QWidget* widget, int logical);
 
-// Gives a shown window's inside area exactly width x height physical pixels
-// where the window system allows it (X11); false where it does not, and the
-// size in device-independent units is all there is.
-bool qtSetNativeInsideSize(QWidget& frame, int width, int height);
-
-// The screen area's widget (a raster view or a container of an OpenGL
-// surface, which it records as the window's glSurface); created with the
-// window, black until the screen is attached.
-QWidget* qtMakeScreenArea(QtWindow& window, QWidget* parent);
-// Forgets the window's screen, if it shows one (the window is going away).
-void qtForgetScreen(s3d::WindowId window);
-// True when screen areas present through OpenGL (decided once per process).
-bool qtUsesOpenGl();
-
-// The keypad filter on the application object.
-void qtInstallKeyFilter();
-void qtRemoveKeyFilter();

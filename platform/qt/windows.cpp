@@ -19,8 +19,10 @@
 
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
+#include "platform/qt/present.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/qt/windows_pixel_mapping.h"
+#include "platform/qt/windows_x11.h"
 #include "platform/shared/menu_bar.h"
 #include "platform/shared/window_table.h"
 #include "platform/windowing.h"

@@ -6,6 +6,7 @@
 // size times a whole scale is scaled fractionally, which this Qt cannot
 // follow (it renders at the next whole scale and the compositor shrinks it).
 #include "platform/qt/windows_pixel_mapping.h"
+#include "platform/qt/windows_wayland.h"
 
 #include <QGuiApplication>
 #include <QWidget>

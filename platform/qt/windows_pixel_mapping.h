@@ -5,7 +5,6 @@
 #include <string>
 #include "platform/flip_timing.h"
 
-
 struct MappingFacts {
   enum class Platform { X11, Wayland, Other } platform = Platform::Other;
   bool waylandSession = false;  // WAYLAND_DISPLAY is set
@@ -26,6 +25,3 @@ MappingVerdict judgePixelMapping(const MappingFacts& facts);
 // time a verdict of its kind comes up, says its warning on standard error.
 class QWidget;
 s3d::PixelMapping qtJudgeWindowMapping(QWidget& frame);
-// The facts only Wayland can give (windows_wayland.cpp): buffer and output
-// scale, the output's mode and logical size. False when not on Wayland.
-bool qtWaylandMappingFacts(QWidget& frame, MappingFacts& facts);

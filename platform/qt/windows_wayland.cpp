@@ -13,7 +13,7 @@
 #include <qpa/qplatformwindow.h>
 
 #include "platform/qt/present_feedback.h"
-#include "platform/qt/windows_pixel_mapping.h"
+#include "platform/qt/windows_wayland.h"
 
 bool qtWaylandMappingFacts(QWidget& frame, MappingFacts& facts) {
   QWindow* window = frame.windowHandle();

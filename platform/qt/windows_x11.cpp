@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "platform/qt/qt_windows.h"
+#include "platform/qt/windows_x11.h"
 
 namespace {
 // WM_NORMAL_HINTS: flags and the fields used, as 32-bit words.

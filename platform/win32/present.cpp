@@ -37,6 +37,7 @@
 #include "platform/diagnostics.h"
 #include "platform/flip_timing.h"
 #include "platform/shared/frame_log.h"
+#include "platform/win32/present.h"
 #include "platform/win32/present_calls.h"
 #include "platform/win32/present_statistics.h"
 #include "platform/win32/present_vblank.h"

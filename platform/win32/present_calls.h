@@ -3,7 +3,8 @@
 // a call return what a real PC returns and Wine never does (a removed or
 // hung device, a failed vertical-blank wait), and to watch what is drawn.
 #pragma once
-#include "platform/win32/present_paths.h"
+#include "platform/win32/present_d3d11.h"
+#include "platform/win32/present_gdi.h"
 // After windows.h, which they need.
 #include <d3d11.h>
 #include <dxgi1_2.h>

@@ -5,6 +5,7 @@
 // area's size. The calls go through the table of present_calls.h. The swap chain's pixel format is B8G8R8A8, the byte order of
 // the buffer's XRGB words on this little-endian system.
 #include "platform/win32/present_calls.h"
+#include "platform/win32/present_d3d11.h"
 #include "platform/win32/present_statistics.h"
 
 using namespace s3d;

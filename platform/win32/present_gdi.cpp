@@ -1,7 +1,7 @@
 // The GDI path: the visible part of the back buffer copied with
 // SetDIBitsToDevice, the rest of the client area filled black. The wait
 // for the vertical blank is present_vblank's.
-#include "platform/win32/present_paths.h"
+#include "platform/win32/present_gdi.h"
 
 using namespace s3d;
 

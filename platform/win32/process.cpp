@@ -82,7 +82,10 @@ bool writeLine(DWORD which, const std::string& text) {
 }
 }  // namespace
 
-bool win32BindStandardError() {
+// Points standard error (and standard output, where it has none) at the
+// console of the program that started this one, where it gave none; true
+// when standard error goes anywhere. Decided once.
+static bool win32BindStandardError() {
   static const bool bound = [] {
     // Given by the starter (a pipe, a file, a console): the C streams
     // already write there.

@@ -13,6 +13,7 @@
 
 #include "platform/core/utf8_win32.h"
 #include "platform/flip_report.h"
+#include "platform/win32/requesters.h"
 #include "platform/win32/win32_windows.h"
 // After windows.h, which it needs.
 #include <commdlg.h>

@@ -46,15 +46,6 @@ SIZE win32OuterSize(int width, int height, UINT dpi);
 // The window's DPI; 0 where the system cannot say.
 UINT win32WindowDpi(HWND hwnd);
 
-// The file the open dialog starts at: `file` as a full path, relative ones
-// below `currentDir`, with one separator between parts and "." and ".."
-// resolved; empty for an empty file.
-std::string win32DialogStartFile(const std::string& file, const std::string& currentDir);
-
-// Points standard error (and standard output, where it has none) at the
-// console of the program that started this one, where it gave none; true
-// when standard error goes anywhere. Decided once.
-bool win32BindStandardError();
 
 // ShowWindow as the window system calls it; a test may play the system's
 // handling of a process's first show through it.
@@ -62,9 +53,4 @@ extern BOOL(WINAPI* win32ShowWindow)(HWND, int);
 
 // Registers the window class once; false when the system refuses it.
 bool win32RegisterClass();
-
-// Paints the window from the current back buffer (WM_PAINT).
-void win32Repaint(HWND hwnd);
-// Forgets the window's screen (the window is going away).
-void win32ForgetScreen(s3d::WindowId window);
 

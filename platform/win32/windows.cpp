@@ -16,6 +16,7 @@
 #include "platform/shared/menu_bar.h"
 #include "platform/shared/window_table.h"
 #include "platform/win32/newer_functions.h"
+#include "platform/win32/present.h"
 #include "platform/win32/win32_windows.h"
 #include "platform/windowing.h"
 

@@ -5,6 +5,7 @@
 // lies below the window.
 #include <QImage>
 
+#include "platform/qt/present.h"
 #include "platform/screen.h"
 #include "tests/qt/qt_support.h"
 

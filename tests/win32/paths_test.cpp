@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/sprites.h"
+#include "platform/win32/requesters.h"
 #include "platform/win32/win32_windows.h"
 
 namespace {
