@@ -27,6 +27,50 @@ class Failed(Exception):
 SERVER_ATTEMPTS = 3
 
 
+def end_process(process):
+    """Ends a child we started: asked first, then killed; each wait bounded."""
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(5)
+
+
+def start_xvfb(screen):
+    """Starts Xvfb with one screen of `screen` (WxHxD) on a display it picks
+    itself; gives the process and that display. A server that never reports
+    its display is ended before the failure is raised."""
+    read_end, write_end = os.pipe()
+    process = None
+    try:
+        process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        write_end = None
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                raise Failed("Xvfb did not report a display")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise Failed("Xvfb ended before reporting a display")
+            number += chunk
+        return process, ":" + number.decode().strip()
+    except BaseException:
+        end_process(process)
+        raise
+    finally:
+        os.close(read_end)
+        if write_end is not None:
+            os.close(write_end)
+
+
 def with_retries(start, end, what):
     """Calls start() until it succeeds, at most SERVER_ATTEMPTS times; after
     a failed attempt end() stops what that attempt left running."""
@@ -75,27 +119,16 @@ class Session:
         if kind is not None:
             self.keep = True
         for process in (self.app, self.wm, self.xvfb):
-            self._end(process)
+            end_process(process)
         if self.keep:
             print("kept for inspection:", self.workdir)
         else:
             shutil.rmtree(self.workdir, ignore_errors=True)
         return False
 
-    @staticmethod
-    def _end(process):
-        if process is None or process.poll() is not None:
-            return
-        process.terminate()
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait(5)
-
     def _start_x(self):
         def end():
-            self._end(self.xvfb)
+            end_process(self.xvfb)
             self.xvfb = None
         self.display = with_retries(self._start_xvfb_once, end, "Xvfb did not start")
         self.env = dict(os.environ, DISPLAY=self.display)
@@ -103,29 +136,8 @@ class Session:
             self.env.pop(name, None)
 
     def _start_xvfb_once(self):
-        """Starts Xvfb on a display it picks itself; gives that display."""
-        read_end, write_end = os.pipe()
-        try:
-            self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp"],
-                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            os.close(write_end)
-            write_end = None
-            number = b""
-            deadline = time.monotonic() + 20
-            while not number.endswith(b"\n"):
-                ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-                if not ready:
-                    raise Failed("Xvfb did not report a display")
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    raise Failed("Xvfb ended before reporting a display")
-                number += chunk
-            return ":" + number.decode().strip()
-        finally:
-            os.close(read_end)
-            if write_end is not None:
-                os.close(write_end)
+        self.xvfb, display = start_xvfb(self.screen)
+        return display
 
     def _start_wm(self):
         self.wm_output = open(os.path.join(self.workdir, "openbox.log"), "w")
@@ -140,7 +152,7 @@ class Session:
             wait_until(running, 40, "openbox")
 
         def end():
-            self._end(self.wm)
+            end_process(self.wm)
             self.wm = None
         with_retries(start, end, "openbox did not start")
 

@@ -25,18 +25,8 @@ import time
 
 from pictures import read_ppm
 from wayland_toplevels import ToplevelLog
-from session import Failed, wait_until
+from session import Failed, end_process, start_xvfb, wait_until
 
-
-def _end(process):
-    if process is None or process.poll() is not None:
-        return
-    process.terminate()
-    try:
-        process.wait(5)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait(5)
 
 
 class _ClientMessage(ctypes.Structure):
@@ -124,7 +114,7 @@ class WestonSession:
 
     def _stop(self):
         for process in (self.app, self.watcher, self.weston, self.xvfb):
-            _end(process)
+            end_process(process)
 
     def _base_env(self):
         env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
@@ -134,25 +124,8 @@ class WestonSession:
         return env
 
     def _start_xvfb(self):
-        read_end, write_end = os.pipe()
         width, height = self.size[0] * self.scale + 64, self.size[1] * self.scale + 64
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        import select
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-            if not ready:
-                raise Failed("Xvfb did not report a display")
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                raise Failed("Xvfb ended before reporting a display")
-            number += chunk
-        os.close(read_end)
-        self.input_display = ":" + number.decode().strip()
+        self.xvfb, self.input_display = start_xvfb("%dx%dx24" % (width, height))
 
     def _start_weston(self, attempt):
         self.socket = "s3d-wayland-%d-%d" % (os.getpid(), attempt)
@@ -182,7 +155,7 @@ class WestonSession:
         if state == "ready":
             self.x_display = self._xwayland_display()
             return True
-        _end(self.weston)
+        end_process(self.weston)
         self.weston = None
         return False
 
