@@ -14,6 +14,7 @@
 #include "platform/win32/newer_functions.h"
 #include "platform/win32/win32_windows.h"
 #include "platform/windowing.h"
+#include "tests/win32/win32_test_support.h"
 
 using namespace s3d;
 
@@ -241,13 +242,11 @@ TEST(Win32FirstShow, ChildWindowOpensNormalWithTheExactArea) {
 
 TEST(Win32FirstShow, FirstWindowOpensNormalWhateverTheStarterAsks) {
   if (std::getenv(kChildVariable)) GTEST_SKIP() << "the child";
-  wchar_t self[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  ASSERT_GT(length, 0u);
-  ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
+  const std::wstring self = win32test::ownProgramPath();
+  ASSERT_FALSE(self.empty());
   ASSERT_TRUE(SetEnvironmentVariableA(kChildVariable, "1"));
   for (const WORD show : {WORD{SW_SHOWMAXIMIZED}, WORD{SW_SHOWMINNOACTIVE}, WORD{SW_SHOWMINIMIZED}, WORD{SW_HIDE}}) {
-    std::wstring command = L"\"" + std::wstring(self, length) +
+    std::wstring command = L"\"" + self +
                            L"\" --gtest_brief=1 --gtest_filter=Win32FirstShow.ChildWindowOpensNormalWithTheExactArea";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

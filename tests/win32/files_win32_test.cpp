@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/win32/win32_windows.h"
+#include "tests/win32/win32_test_support.h"
 
 namespace {
 
@@ -114,16 +115,7 @@ class SaveFolder {
     WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
     CloseHandle(h);
   }
-  std::string read(const std::wstring& name) const {
-    HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return "(missing)";
-    char buf[256];
-    DWORD n = 0;
-    ReadFile(h, buf, sizeof buf, &n, nullptr);
-    CloseHandle(h);
-    return std::string(buf, n);
-  }
+  std::string read(const std::wstring& name) const { return win32test::readSmallFile(wide(name)); }
   // Entries of the folder beyond the names given.
   int othersThan(std::initializer_list<const wchar_t*> names) const {
     int others = 0;

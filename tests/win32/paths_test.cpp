@@ -12,6 +12,7 @@
 #include "platform/sprites.h"
 #include "platform/win32/requesters.h"
 #include "platform/win32/win32_windows.h"
+#include "tests/win32/win32_test_support.h"
 
 namespace {
 
@@ -73,16 +74,6 @@ void writeWide(const std::wstring& name, const std::string& bytes) {
   CloseHandle(h);
 }
 
-std::string readWide(const std::wstring& name) {
-  HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return "(missing)";
-  char buf[256];
-  DWORD n = 0;
-  ReadFile(h, buf, sizeof buf, &n, nullptr);
-  CloseHandle(h);
-  return std::string(buf, n);
-}
-
 // Each name as a folder to start in, as a picture's name and as the folder
 // of sys.ini: the picture loads, the folder is the current directory as
 // the program sees it, and sys.ini saves there and reads back.
@@ -126,7 +117,7 @@ TEST(Win32Paths, NamesInAnyScriptWork) {
     const std::string ini = currentDirectory() + "sys.ini";
     EXPECT_TRUE(replaceFileWhole(ini, "1\r\n2\r\n")) << utf8Name;
     EXPECT_TRUE(replaceFileWhole(ini, "3\r\n4\r\n")) << utf8Name;
-    EXPECT_EQ(readWide(folder + L"sys.ini"), "3\r\n4\r\n") << utf8Name;
+    EXPECT_EQ(win32test::readSmallFile(folder + L"sys.ini"), "3\r\n4\r\n") << utf8Name;
     const s3d::FileHandle f = openFileForReading(ini);
     EXPECT_NE(f, 0u) << utf8Name;
     EXPECT_EQ(readLine(f), "3") << utf8Name;

@@ -12,6 +12,7 @@
 #include "platform/core/utf8_win32.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_windows.h"
+#include "tests/win32/win32_test_support.h"
 
 namespace {
 
@@ -51,13 +52,11 @@ TEST(Win32ProgramArguments, ChildGetsItsRow) {
 
 TEST(Win32ProgramArguments, ArgumentsArriveAsUtf8) {
   if (std::getenv(kChild)) GTEST_SKIP() << "the child";
-  wchar_t self[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  ASSERT_GT(length, 0u);
-  ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
+  const std::wstring self = win32test::ownProgramPath();
+  ASSERT_FALSE(self.empty());
   for (std::size_t i = 0; i < std::size(kRows); ++i) {
     ASSERT_TRUE(SetEnvironmentVariableA(kChild, std::to_string(i).c_str()));
-    std::wstring command = L"\"" + std::wstring(self, length) +
+    std::wstring command = L"\"" + self +
                            L"\" --gtest_brief=1 --gtest_filter=Win32ProgramArguments.ChildGetsItsRow" +
                            commandLine(kRows[i]);
     STARTUPINFOW startup{};

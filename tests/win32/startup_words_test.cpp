@@ -19,6 +19,7 @@
 
 #include "platform/core/utf8_win32.h"
 #include "platform/win32/win32_windows.h"
+#include "tests/win32/win32_test_support.h"
 
 namespace {
 
@@ -161,14 +162,12 @@ TEST(Win32StartupWords, BoxChildSeesTheUsageInABox) {
 
 TEST(Win32StartupWords, UsageAndVersionShowInABoxWithoutAConsole) {
   if (std::getenv(kBoxChild)) GTEST_SKIP() << "the box child";
-  wchar_t self[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  ASSERT_GT(length, 0u);
-  ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
+  const std::wstring self = win32test::ownProgramPath();
+  ASSERT_FALSE(self.empty());
   for (const Boxed& row : kBoxed) {
     const char* argument = row.argument;
     ASSERT_TRUE(SetEnvironmentVariableA(kBoxChild, argument));
-    std::wstring command = L"\"" + std::wstring(self, length) +
+    std::wstring command = L"\"" + self +
                            L"\" --gtest_brief=1 --gtest_filter=Win32StartupWords.BoxChildSeesTheUsageInABox";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
