@@ -44,13 +44,16 @@ packages_run=(build-essential cmake ninja-build pkg-config
   libxcursor1  # Qt's X11 plugin loads it for the cursor theme when present
   qt6-wayland  # Qt's Wayland platform, used on a Wayland session
   libwayland-dev libwayland-bin wayland-protocols  # the presentation-time protocol's client code
-  qt6-base-private-dev)  # the native buffer scale of a window (Qt's platform window)
+  qt6-base-private-dev  # the native buffer scale of a window (Qt's platform window)
+  libcli11-dev  # command lines (header-only, so the Windows build takes it too)
+  libstb-dev)  # resampling stereo views (header-only, as above)
 packages_test=(libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool openbox x11-utils imagemagick python3 clang libclang-rt-14-dev
   chromium  # opens the HTML flip report in the browser test
   llvm lld  # CMake's clang set-up takes llvm-ar and ld.lld when they are there
   lintian desktop-file-utils  # the Debian package's checks
-  weston xwayland)  # the Wayland end-to-end tests: a headless compositor, and X11 through it
+  weston xwayland  # the Wayland end-to-end tests: a headless compositor, and X11 through it
+  python3-pil)  # writes the stereo photo fixtures (MPO) the way cameras do
 # The Windows build (tools/dev.sh windows, and part of test): mingw-w64
 # cross compilers with POSIX threads, zlib for them, what fetches, unpacks
 # and builds Debian's decoder sources, Wine to run the tests, zip for the
