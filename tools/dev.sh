@@ -365,10 +365,12 @@ windows_package() {
   mkdir "$folder"
   x86_64-w64-mingw32-strip -o "$folder/s3dtool.exe" "$windows_build/s3dtool.exe"
   x86_64-w64-mingw32-strip -o "$folder/s3dframes.exe" "$windows_build/s3dframes.exe"
+  x86_64-w64-mingw32-strip -o "$folder/s3dpair.exe" "$windows_build/s3dpair.exe"
   # What users get: a 64-bit GUI program with its manifest, system DLLs
   # only; both programs with their icon and version.
   python3 "$root/tests/win32/check_exe.py" --version "$version" "$folder/s3dtool.exe"
   python3 "$root/tests/win32/check_exe.py" --version "$version" --resources-only "$folder/s3dframes.exe"
+  python3 "$root/tests/win32/check_exe.py" --version "$version" --resources-only "$folder/s3dpair.exe"
   cp -r "$root/TESTGFX" "$folder/TESTGFX"
   sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "$root/packaging/windows/README.txt" >"$folder/README.txt"
   mkdir -p "$(dirname "$windows_zip")"
@@ -408,7 +410,8 @@ debian_package() {
   # file and finds the package's root by its DEBIAN folder.
   mkdir "$pkg/DEBIAN"
   printf 'Source: s3dtool\n\nPackage: s3dtool\nArchitecture: any\n' >"$stage/src/debian/control"
-  shlibs=$(cd "$stage/src" && dpkg-shlibdeps -O -edebian/s3dtool/usr/bin/s3dtool -edebian/s3dtool/usr/bin/s3dframes |
+  shlibs=$(cd "$stage/src" && dpkg-shlibdeps -O -edebian/s3dtool/usr/bin/s3dtool -edebian/s3dtool/usr/bin/s3dframes \
+    -edebian/s3dtool/usr/bin/s3dpair |
     sed -n 's/^shlibs:Depends=//p')
   [ -n "$shlibs" ] || { echo "dpkg-shlibdeps found no dependencies" >&2; return 1; }
   find "$pkg" -type d -exec chmod 755 {} +
@@ -431,6 +434,8 @@ Description: test stereoscopic picture output flip by flip
  glasses. With --flip-report it reports late flips and eye swaps.
  .
  s3dframes renders the same frames into PNG files without a display.
+ s3dpair makes the column-interleaved picture s3dtool shows from a stereo
+ photo (MPO, JPS, side-by-side or top-and-bottom, or two pictures).
 CONTROL
   (cd "$pkg" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$pkg/DEBIAN/md5sums"
   chmod 644 "$pkg/DEBIAN/control" "$pkg/DEBIAN/md5sums"

@@ -10,7 +10,8 @@
 namespace png_writer_detail {
 // libpng reports errors by longjmp; this frame holds no objects with
 // destructors, so the jump skips nothing that needs cleaning up.
-inline bool writeRows(std::FILE* file, int width, int height, png_bytepp rows) {
+// `toOutput` points libpng at where the bytes go.
+inline bool writeRows(void (*toOutput)(png_structp, void*), void* output, int width, int height, png_bytepp rows) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -18,7 +19,7 @@ inline bool writeRows(std::FILE* file, int width, int height, png_bytepp rows) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  toOutput(png, output);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -27,16 +28,11 @@ inline bool writeRows(std::FILE* file, int width, int height, png_bytepp rows) {
   png_destroy_write_struct(&png, &info);
   return true;
 }
-}  // namespace png_writer_detail
 
-// Pixels are 0x00RRGGBB, row stride = width. Writes to `file`, which it
-// closes. False on any failure.
-inline bool writePngFile(std::FILE* file, int width, int height, const std::uint32_t* pixels) {
-  if (!file) return false;
-  if (width <= 0 || height <= 0 || !pixels) {
-    std::fclose(file);
-    return false;
-  }
+// The pixels as 8-bit RGB rows, then written where `toOutput` says.
+inline bool writePixels(void (*toOutput)(png_structp, void*), void* output, int width, int height,
+                        const std::uint32_t* pixels) {
+  if (width <= 0 || height <= 0 || !pixels) return false;
   std::vector<png_byte> bytes(static_cast<std::size_t>(width) * height * 3);
   std::vector<png_bytep> rows(height);
   for (int y = 0; y < height; ++y) {
@@ -48,8 +44,38 @@ inline bool writePngFile(std::FILE* file, int width, int height, const std::uint
       rows[y][x * 3 + 2] = static_cast<png_byte>(p);
     }
   }
-  const bool ok = png_writer_detail::writeRows(file, width, height, rows.data());
+  return writeRows(toOutput, output, width, height, rows.data());
+}
+}  // namespace png_writer_detail
+
+// Pixels are 0x00RRGGBB, row stride = width. Writes to `file`, which it
+// closes. False on any failure.
+inline bool writePngFile(std::FILE* file, int width, int height, const std::uint32_t* pixels) {
+  if (!file) return false;
+  const bool ok = png_writer_detail::writePixels(
+      [](png_structp png, void* f) { png_init_io(png, static_cast<std::FILE*>(f)); }, file, width, height, pixels);
   return std::fclose(file) == 0 && ok;
+}
+
+// The same PNG file as bytes in memory, for a caller that replaces a file
+// whole. False (with `bytes` empty) on any failure.
+inline bool encodePng(int width, int height, const std::uint32_t* pixels, std::string& bytes) {
+  bytes.clear();
+  const auto append = [](png_structp png, png_bytep data, png_size_t size) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
+  };
+  struct Target {
+    std::string* bytes;
+    void (*append)(png_structp, png_bytep, png_size_t);
+  } target{&bytes, append};
+  const bool ok = png_writer_detail::writePixels(
+      [](png_structp png, void* t) {
+        const Target* to = static_cast<const Target*>(t);
+        png_set_write_fn(png, to->bytes, to->append, nullptr);
+      },
+      &target, width, height, pixels);
+  if (!ok) bytes.clear();
+  return ok;
 }
 
 // The same into the file at `path`, named as the system's fopen takes it.

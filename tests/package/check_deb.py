@@ -22,13 +22,14 @@ import tempfile
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 LAUNCHER = "usr/libexec/s3dtool/s3dtool-menu"
-EXECUTABLES = ("usr/bin/s3dtool", "usr/bin/s3dframes", LAUNCHER)
+EXECUTABLES = ("usr/bin/s3dtool", "usr/bin/s3dframes", "usr/bin/s3dpair", LAUNCHER)
 EXPECTED_FILES = EXECUTABLES + (
     "usr/share/s3dtool/TESTGFX/XXXDEMO.png",
     "usr/share/s3dtool/TESTGFX/raster.png",
     "usr/share/applications/s3dtool.desktop",
     "usr/share/man/man1/s3dtool.1.gz",
     "usr/share/man/man1/s3dframes.1.gz",
+    "usr/share/man/man1/s3dpair.1.gz",
     "usr/share/doc/s3dtool/copyright",
     "usr/share/doc/s3dtool/changelog.gz",
 ) + tuple("usr/share/icons/hicolor/%dx%d/apps/s3dtool.png" % (n, n) for n in ICON_SIZES)
@@ -117,7 +118,9 @@ def document_findings(root, version):
     found = []
     for name, needed in (("s3dtool", ("--flip-report", "--version", "sys.ini", "EXIT STATUS", "ENVIRONMENT",
                                       "S3D_NO_GL", "XDG_DATA_HOME", "PICTURE")),
-                         ("s3dframes", ("--effect", "--out", "--version", "EXIT STATUS", "ENVIRONMENT"))):
+                         ("s3dframes", ("--effect", "--out", "--version", "EXIT STATUS", "ENVIRONMENT")),
+                         ("s3dpair", ("--layout", "--swap", "--cross", "--out", "--version", "EXIT STATUS",
+                                      "pure black", "800 x 600"))):
         page = os.path.join(root, "usr/share/man/man1/%s.1.gz" % name)
         if not os.path.isfile(page):
             continue
@@ -147,7 +150,7 @@ def document_findings(root, version):
 def program_findings(root, version):
     """The installed programs run and print the package's version."""
     found = []
-    for name in ("s3dtool", "s3dframes"):
+    for name in ("s3dtool", "s3dframes", "s3dpair"):
         done = run([os.path.join(root, "usr/bin", name), "--version"])
         if (done.returncode, done.stdout) != (0, "%s %s\n" % (name, version)):
             found.append("%s --version: exit %d, %r %r" % (name, done.returncode, done.stdout, done.stderr))
