@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/png_writer.h"
+#include "tools/testgfx/eye_patterns.h"
 
 namespace {
 
@@ -177,6 +178,13 @@ int main(int argc, char** argv) {
   if (!writePng(rasterPath, stripes.width, stripes.height, stripes.pixels.data())) {
     std::fprintf(stderr, "make_testgfx: cannot write %s\n", rasterPath.c_str());
     return 1;
+  }
+  for (const EyePattern& p : eyePatterns()) {
+    const std::string path = folder + "/" + p.fileName;
+    if (!writePng(path, p.width, p.height, p.pixels.data())) {
+      std::fprintf(stderr, "make_testgfx: cannot write %s\n", path.c_str());
+      return 1;
+    }
   }
   std::printf("wrote %s and %s\n", demoPath.c_str(), rasterPath.c_str());
   return 0;

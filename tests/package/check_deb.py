@@ -26,6 +26,9 @@ EXECUTABLES = ("usr/bin/s3dtool", "usr/bin/s3dframes", "usr/bin/s3dpair", LAUNCH
 EXPECTED_FILES = EXECUTABLES + (
     "usr/share/s3dtool/TESTGFX/XXXDEMO.png",
     "usr/share/s3dtool/TESTGFX/raster.png",
+    "usr/share/s3dtool/TESTGFX/eye_identification.png",
+    "usr/share/s3dtool/TESTGFX/crosstalk.png",
+    "usr/share/s3dtool/TESTGFX/parallax_ruler.png",
     "usr/share/applications/s3dtool.desktop",
     "usr/share/man/man1/s3dtool.1.gz",
     "usr/share/man/man1/s3dframes.1.gz",
@@ -139,7 +142,7 @@ def document_findings(root, version):
             first = f.readline()
         if not first.startswith("s3dtool (%s) " % version):
             found.append("the changelog starts %r" % first)
-    for name in ("XXXDEMO.png", "raster.png"):
+    for name in ("XXXDEMO.png", "raster.png", "eye_identification.png", "crosstalk.png", "parallax_ruler.png"):
         installed = os.path.join(root, "usr/share/s3dtool/TESTGFX", name)
         with open(os.path.join(SOURCE, "TESTGFX", name), "rb") as a, open(installed, "rb") as b:
             if a.read() != b.read():
