@@ -9,6 +9,8 @@
 
 namespace s3d {
 
+// An effect's mode is also its menu item's id; the rest of what an effect is
+// stands in its row of the table of effects (render/effect_table.h).
 enum EffectMode : std::int8_t {
   None = 0,
   AquaContur = 2,
@@ -20,14 +22,14 @@ enum EffectMode : std::int8_t {
 
 enum MenuId : int {
   MenuLoadSourcePic = 1,
-  MenuAquaContur = 2,
-  MenuNoS3D = 3,
-  MenuOnePixVScan = 6,
-  MenuDynamicVScan = 7,
+  MenuAquaContur = AquaContur,
+  MenuNoS3D = NoS3D,
+  MenuOnePixVScan = OnePixVScan,
+  MenuDynamicVScan = DynamicVScan,
   MenuShiftDown = 8,
   MenuShiftUp = 9,
   MenuSaveSystemStatus = 10,
-  MenuVScanLine = 11,
+  MenuVScanLine = VScanLine,
 };
 
 constexpr int kVirtualKeyNumpadPlus = 107;

@@ -12,6 +12,7 @@
 #include "platform/flip_report.h"
 #include "platform/screen.h"
 #include "platform/windowing.h"
+#include "render/effect_table.h"
 #include "render/effects.h"
 
 using namespace s3d;
@@ -29,15 +30,20 @@ void moveShifts(std::int32_t step) {
 
 // An effect reloads the picture from its file every time, so the user sees
 // it plain once before the effect takes over.
-void selectEffect(EffectMode mode) {
-  app.effectMode = mode;
+void selectEffect(const EffectRow& effect) {
+  app.effectMode = effect.mode;
   // A drawing effect's time starts with the plain picture: the wait before
   // it was the user's, not the display's. (The main loop marks the rest.)
-  if (effectDraws(mode)) noteFlipPause(PauseNoEffect, false);
+  if (effectDraws(effect.mode)) noteFlipPause(PauseNoEffect, false);
   loadSourcePicture(app.picturePath);
   presentPicture();
   rezoomPicture();
   sliceColumns();
+  if (effect.startsOnBlack) {
+    beginQuads();
+    clearScreen(kBlack);
+    endQuads();
+  }
 }
 
 void loadSourcePic() {
@@ -75,26 +81,8 @@ void handleMenuCommand(int event) {
     case MenuLoadSourcePic:
       loadSourcePic();
       break;
-    case MenuAquaContur:
-      selectEffect(AquaContur);
-      break;
-    case MenuNoS3D:
-      selectEffect(NoS3D);
-      break;
-    case MenuOnePixVScan:
-      selectEffect(OnePixVScan);
-      break;
-    case MenuDynamicVScan:
-      selectEffect(DynamicVScan);
-      break;
-    case MenuVScanLine:
-      selectEffect(VScanLine);
-      // VScanLine builds on black, not on the presented picture.
-      beginQuads();
-      clearScreen(kBlack);
-      endQuads();
-      break;
     default:
+      if (const EffectRow* effect = effectRow(eventMenuId())) selectEffect(*effect);
       break;
   }
 }

@@ -14,6 +14,7 @@
 #include "platform/screen.h"
 #include "platform/sprites.h"
 #include "platform/windowing.h"
+#include "render/effect_table.h"
 #include "render/effects.h"
 
 using namespace s3d;
@@ -59,11 +60,7 @@ void openMainWindow() {
     menuItem(MenuLoadSourcePic, "Load Source Pic");
     menuItem(MenuSaveSystemStatus, "Save System Status");
     menuTitle("PictureEffect");
-    menuItem(MenuNoS3D, "No S3D");
-    menuItem(MenuAquaContur, "S3D Aqua-Contur");
-    menuItem(MenuDynamicVScan, "S3D Dynamic VSCAN (use +/-)");
-    menuItem(MenuOnePixVScan, "S3D 1 PIX VScan");
-    menuItem(MenuVScanLine, "S3D VScanLine (use +/-)");
+    for (const EffectRow& effect : effectTable()) menuItem(effect.mode, effect.menuText);
   }
 
   // The keypad keys work with or without a menu bar.

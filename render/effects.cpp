@@ -1,6 +1,6 @@
-// renderEffect and its eight half-frame routines. Each half-frame is one
-// scene and one flip; three effects build on what the previous half-frame
-// left in the back buffer.
+// renderEffect and the eight half-frame routines of the table of effects.
+// Each half-frame is one scene and one flip; three effects build on what the
+// previous half-frame left in the back buffer.
 #include "render/effects.h"
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "platform/flip_report.h"
 #include "platform/screen.h"
 #include "platform/timing.h"
+#include "render/effect_table.h"
 
 using namespace s3d;
 
@@ -74,6 +75,8 @@ void drawAquaConturOdd() {
 }
 
 void drawOnePixVScanEven() {
+  setQuadBlending(kBlendSrcAlpha, kBlendInvSrcAlpha);
+  clearScreen(kBlack);
   forColumns(0, true, [](std::int64_t x, Quad strip) {
     draw(strip, x);
     draw(app.rasterQuad, x + 1);
@@ -81,6 +84,7 @@ void drawOnePixVScanEven() {
 }
 
 void drawOnePixVScanOdd() {
+  clearScreen(kBlack);
   forColumns(1, true, [](std::int64_t x, Quad strip) {
     draw(strip, x);
     draw(app.rasterQuad, x - 1);
@@ -102,44 +106,24 @@ void drawDynamicVScanOdd() {
 }
 
 void drawVScanLineEven() {
+  drawPicture();
   forColumns(0, false, [](std::int64_t x, Quad) { draw(app.rasterQuad, x - app.shiftA); });
 }
 
 void drawVScanLineOdd() {
+  drawPicture();
   forColumns(1, false, [](std::int64_t x, Quad) { draw(app.rasterQuad, x + app.shiftA); });
 }
 
 bool effectDraws(EffectMode mode) {
-  return mode == AquaContur || mode == OnePixVScan || mode == DynamicVScan || mode == VScanLine;
+  const EffectRow* row = effectRow(mode);
+  return row && row->even;
 }
 
 void renderEffect(EffectMode mode) {
-  if (mode == AquaContur) {
-    halfFrame(kEven, drawAquaConturEven);
-    halfFrame(kOdd, drawAquaConturOdd);
-  } else if (mode == NoS3D) {
-    // The plain picture stays as presented.
-  } else if (mode == OnePixVScan) {
-    halfFrame(kEven, [] {
-      setQuadBlending(kBlendSrcAlpha, kBlendInvSrcAlpha);
-      clearScreen(kBlack);
-      drawOnePixVScanEven();
-    });
-    halfFrame(kOdd, [] {
-      clearScreen(kBlack);
-      drawOnePixVScanOdd();
-    });
-  } else if (mode == DynamicVScan) {
-    halfFrame(kEven, drawDynamicVScanEven);
-    halfFrame(kOdd, drawDynamicVScanOdd);
-  } else if (mode == VScanLine) {
-    halfFrame(kEven, [] {
-      drawPicture();
-      drawVScanLineEven();
-    });
-    halfFrame(kOdd, [] {
-      drawPicture();
-      drawVScanLineOdd();
-    });
-  }
+  // An effect that only presents leaves the picture as it is.
+  if (!effectDraws(mode)) return;
+  const EffectRow* row = effectRow(mode);
+  halfFrame(kEven, row->even);
+  halfFrame(kOdd, row->odd);
 }

@@ -3,10 +3,13 @@
 #include "app/app_state.h"
 
 void renderEffect(s3d::EffectMode mode);
-// True for the modes renderEffect draws and flips (AquaContur, OnePixVScan,
-// DynamicVScan, VScanLine); for the others it returns at once.
+// True for the modes whose row in the table of effects has half-frame
+// routines: renderEffect draws and flips those; for the others it returns at
+// once.
 bool effectDraws(s3d::EffectMode mode);
 
+// The half-frame routines: everything a half-frame draws between beginQuads
+// and endQuads.
 void drawAquaConturEven();
 void drawAquaConturOdd();
 void drawOnePixVScanEven();

@@ -11,10 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
+#include "app/shell.h"
 #include "app_support.h"
 #include "platform/core/raster/kernel_choice.h"
 #include "platform/diagnostics.h"
+#include "platform/headless/headless.h"
 #include "platform/sprites.h"
+#include "render/effect_table.h"
+#include "render/effects.h"
 
 using namespace s3d;
 
@@ -67,6 +72,50 @@ TEST_F(S3dFramesTest, RefusesBadArgumentsSayingWhich) {
     EXPECT_FALSE(std::getline(err, more)) << more;
   }
   EXPECT_FALSE(std::filesystem::exists(path("o")));
+}
+
+// A new effect is one row: the menu shows every row in its order, s3dframes
+// names every row and takes each name, drawing one frame per flip of a
+// drawing effect and none for one that only presents.
+TEST_F(S3dFramesTest, TheMenuAndS3dframesListTheTableOfEffects) {
+  writeDemo(20, 10);
+  std::vector<std::pair<int, std::string>> rows;
+  std::string names;
+  for (const EffectRow& row : effectTable()) {
+    rows.emplace_back(row.mode, row.menuText);
+    names += (names.empty() ? "" : ", ") + std::string(row.name);
+    EXPECT_EQ(effectNamed(row.name), &row);
+    EXPECT_EQ(effectRow(row.mode), &row);
+    EXPECT_EQ(row.even == nullptr, row.odd == nullptr) << row.name;
+    EXPECT_EQ(effectDraws(row.mode), row.even != nullptr) << row.name;
+  }
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(effectRow(None), nullptr);
+  EXPECT_EQ(effectNamed(""), nullptr);
+
+  headless::queueAction([&rows] {
+    const headless::WindowState w = headless::mainWindowState();
+    ASSERT_EQ(w.menus.size(), 2u);
+    EXPECT_EQ(w.menus[1].items, rows);
+  });
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+
+  ASSERT_EQ(runFrames("TESTGFX/XXXDEMO.png --out o"), 2);
+  std::ifstream err("stderr.txt");
+  std::string reason, usage;
+  std::getline(err, reason);
+  std::getline(err, usage);
+  EXPECT_NE(usage.find("(NAME: " + names + ")"), std::string::npos) << usage;
+
+  for (const EffectRow& row : effectTable()) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(path("o"));
+    ASSERT_EQ(runFrames(std::string("TESTGFX/XXXDEMO.png --effect ") + row.name + " --out o"), 0);
+    EXPECT_TRUE(std::filesystem::exists(path("o/present.png")));
+    EXPECT_EQ(std::filesystem::exists(path("o/frame-001.png")), row.even != nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path("o/frame-002.png")));
+  }
 }
 
 TEST_F(S3dFramesTest, RemovesOnlyItsOwnEarlierOutputFirst) {

@@ -21,6 +21,7 @@
 #include "platform/headless/headless.h"
 #include "platform/timing.h"
 #include "platform/windowing.h"
+#include "render/effect_table.h"
 #include "render/effects.h"
 #include "tools/png_writer.h"
 
@@ -28,10 +29,11 @@ using namespace s3d;
 
 namespace {
 
-const char* const kUsage =
-    "usage: s3dframes PICTURE --effect NAME [--raster FILE] [--shift-a N] [--shift-b N] "
-    "[--seed N] [--calls K] [--desktop WxH] [--flip-report FILE] --out DIR | s3dframes --version  "
-    "(NAME: no-s3d, aqua-contur, one-pix-vscan, dynamic-vscan, vscan-line)";
+std::string usage() {
+  return "usage: s3dframes PICTURE --effect NAME [--raster FILE] [--shift-a N] [--shift-b N] "
+         "[--seed N] [--calls K] [--desktop WxH] [--flip-report FILE] --out DIR | s3dframes --version  "
+         "(NAME: " + effectNames() + ")";
+}
 
 struct Options {
   std::string picture, raster, out, flipReport;
@@ -54,12 +56,8 @@ bool parseLong(const char* text, long min, long max, long& out) {
 }
 
 int effectMenuId(const std::string& name) {
-  if (name == "no-s3d") return MenuNoS3D;
-  if (name == "aqua-contur") return MenuAquaContur;
-  if (name == "one-pix-vscan") return MenuOnePixVScan;
-  if (name == "dynamic-vscan") return MenuDynamicVScan;
-  if (name == "vscan-line") return MenuVScanLine;
-  return 0;
+  const EffectRow* effect = effectNamed(name);
+  return effect ? effect->mode : 0;
 }
 
 bool parseDesktop(const std::string& text, int& width, int& height) {
@@ -207,7 +205,7 @@ int main(int argc, char** argv) {
   Options o;
   std::string why;
   if (!parseArguments(args, o, why)) {
-    std::fprintf(stderr, "s3dframes: %s\n%s\n", why.c_str(), kUsage);
+    std::fprintf(stderr, "s3dframes: %s\n%s\n", why.c_str(), usage().c_str());
     return 2;
   }
   std::error_code made;
