@@ -17,7 +17,7 @@
 #   tools/dev.sh check-packages  show that the lists below hold every package
 #                       the last build and its tests used
 #   tools/dev.sh windows  install what is missing, cross-build s3dtool.exe,
-#                       s3dframes.exe and the tests for Windows, run the
+#                       s3dframes.exe, s3dpair.exe and the tests for Windows, run the
 #                       tests under Wine, pack dist/s3dtool-windows-x86_64.zip
 #   tools/dev.sh package  build dist/s3dtool_VERSION_ARCH.deb from a Release tree
 #   tools/dev.sh fresh-package  install that package in a throwaway Debian 12
@@ -355,7 +355,7 @@ windows_tree() {
 }
 
 # What a user unzips and double-clicks: one folder s3dtool-VERSION holding
-# s3dtool.exe and s3dframes.exe (without debug information), TESTGFX/ and
+# s3dtool.exe, s3dframes.exe and s3dpair.exe (without debug information), TESTGFX/ and
 # README.txt, so "Extract here" makes one folder.
 windows_package() {
   local stage folder version
@@ -456,6 +456,10 @@ package_checks() {
 # system's.
 windows_tests() {
   python3 "$root/tests/win32/run_tests.py" "$windows_build"/tests/win32/*.exe -- --gtest_brief=1
+  # s3dpair.exe on the fixtures and checks of Linux, s3dframes.exe showing
+  # its result. Pillow is Debian's (python3-pil), so Debian's Python runs it.
+  /usr/bin/python3 "$root/tests/pair/pair_test.py" --wine --s3dpair "$windows_build/s3dpair.exe" \
+    --s3dframes "$windows_build/s3dframes.exe" --version "$(project_version)"
 }
 
 # The rasteriser and its equivalence test cross-built for ARM64 (its own
@@ -536,7 +540,7 @@ case "${1:-}" in
     windows_tests
     windows_e2e
     windows_package
-    echo "Windows program: $windows_build/s3dtool.exe (and s3dframes.exe, tests/win32/*.exe)"
+    echo "Windows program: $windows_build/s3dtool.exe (and s3dframes.exe, s3dpair.exe, tests/win32/*.exe)"
     echo "Package: $windows_zip"
     ;;
   fresh-check)
