@@ -28,11 +28,11 @@ def check(ok, what):
         print("FAIL:", what)
 
 
-def half_frames(s3dframes, picture, d):
+def half_frames(s3dframes, picture, d, effect=("--effect", "one-pix-vscan")):
     raster = os.path.join(d, "clear-raster.png")
     Image.new("RGB", (16, 16), (255, 0, 255)).save(raster)
     out = os.path.join(d, os.path.basename(picture) + "-frames")
-    done = subprocess.run([s3dframes, picture, "--effect", "one-pix-vscan", "--raster", raster, "--out", out],
+    done = subprocess.run([s3dframes, picture, *effect, "--raster", raster, "--out", out],
                           capture_output=True, text=True, timeout=120)
     if done.returncode != 0:
         raise RuntimeError("s3dframes %s: %s" % (picture, done.stderr))
@@ -106,6 +106,25 @@ def parallax_ruler(frames):
         check(marks[1][0] - marks[0][0] == 1, "parallax ruler band %+d: reference not in the screen plane" % d)
 
 
+def keypad_steps(s3dframes, picture, d):
+    """Four presses of keypad + in "S3D Dynamic VSCAN" (both shifts 4): the
+    even columns move 4 left, the odd ones 4 right, so the mark labelled -4
+    is in the screen plane (the eyes one column apart, as at 0 before) and
+    the reference bars 8 columns behind it."""
+    frames = half_frames(s3dframes, picture, d, ("--effect", "dynamic-vscan", "--shift-a", "4", "--shift-b", "4"))
+    for d_mark, band in ((-4, STEPS.index(-4)), (0, STEPS.index(0))):
+        y = 14 + 52 * band + 22
+        marks = []
+        for parity in (0, 1):
+            p = frames[parity].load()
+            marks.append(([x for x in range(parity, 800, 2) if p[x, y] == YELLOW][:1] or [0])[0])
+            marks.append(([x for x in range(parity, 800, 2) if p[x, y] == WHITE][:1] or [0])[0])
+        check(marks[3] - marks[1] == 2 * (d_mark + 4) + 1,
+              "keypad + 4 times: the %+d mark is %d columns apart between the eyes" % (d_mark, marks[3] - marks[1]))
+        check(marks[2] - marks[0] == 2 * 4 + 1,
+              "keypad + 4 times: the reference is %d columns apart between the eyes" % (marks[2] - marks[0]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--s3dframes", required=True)
@@ -119,6 +138,7 @@ def main():
             size = Image.open(picture).size
             check(size[0] <= 800 and size[1] <= 600, "%s is %dx%d, larger than 800 x 600" % (name, *size))
             judge(half_frames(os.path.abspath(args.s3dframes), picture, d))
+        keypad_steps(os.path.abspath(args.s3dframes), os.path.join(args.testgfx, "parallax_ruler.png"), d)
     finally:
         shutil.rmtree(d, ignore_errors=True)
     if failures:
