@@ -121,6 +121,7 @@ def make_fixtures(d):
     right.resize((120, 90), Image.BILINEAR).save(os.path.join(d, "right-small.jpg"), quality=95)
     big_left, big_right = left.resize((1600, 1200), Image.BILINEAR), right.resize((1600, 1200), Image.BILINEAR)
     fx.save_mpo(os.path.join(d, "big.mpo"), [big_left, big_right])
+    fx.view(180, 180, True).save(os.path.join(d, "right-square.png"))
     left.save(os.path.join(d, "plain.jpg"), quality=90)
     shutil.copy(os.path.join(d, "plain.jpg"), os.path.join(d, "plain.mpo"))
     mpo = open(os.path.join(d, "pair.mpo"), "rb").read()
@@ -211,6 +212,33 @@ def run_conversions(runner, program, d):
         check_interleaved(out, even, size, name)
 
 
+def run_other_shape(runner, program, d):
+    """A square right view beside a 4:3 left one: fitted inside at its own
+    shape, centred on dark grey (16, 16, 16), never stretched."""
+    out = os.path.join(d, "out-other-shape.png")
+    code, _, err = runner.run(program, [runner.path(os.path.join(d, "left.png")),
+                                        runner.path(os.path.join(d, "right-square.png")), "--out", runner.path(out)])
+    if not check(code == 0, "views of other shapes: exit %s: %s" % (code, err)):
+        return
+    picture = Image.open(out).convert("RGB")
+    pixels = picture.load()
+    w, h = picture.size
+    check((w, h) == (240, 180), "views of other shapes: size %dx%d" % (w, h))
+    # The square view is 180 wide as seen, 90 of the 120 right-view columns,
+    # 15 padded on each side.
+    wrong = []
+    for y in range(h):
+        for x in range(1, w, 2):
+            k = x // 2
+            if k < 15 or k >= 105:
+                want = (16, 16, 16)
+            else:
+                want = fx.expected("right", (k - 15 + 0.5) / 90, (y + 0.5) / h)
+            if not near(pixels[x, y], want):
+                wrong.append((x, y, pixels[x, y]))
+    check(not wrong, "views of other shapes: %d right-view pixels wrong, first %s" % (len(wrong), wrong[:3]))
+
+
 def run_errors(runner, program, d):
     for name, args, want, words in ERRORS:
         out = os.path.join(d, "kept.png")
@@ -282,6 +310,7 @@ def main():
         runner = UnderWine() if args.wine else Native()
         program = os.path.abspath(args.s3dpair)
         run_conversions(runner, program, d)
+        run_other_shape(runner, program, d)
         run_errors(runner, program, d)
         if args.version:
             run_help_and_version(runner, program, args.version)
