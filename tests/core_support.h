@@ -14,6 +14,7 @@
 #include "platform/core/raster/reference_rasteriser.h"
 #include "platform/core/raster/row_drawing.h"
 #include "platform/core/raster/resample_cache.h"
+#include "platform/core/sprite_objects.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
 #include "platform/headless/headless.h"

@@ -21,7 +21,7 @@
 #include "platform/sprites.h"
 #include "platform/types.h"
 
-#include "platform/core/raster/sprite_objects.h"
+#include "platform/core/sprite_objects.h"
 
 using namespace s3d;
 

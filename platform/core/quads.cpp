@@ -6,8 +6,8 @@
 // smooth filtering and no vertex colours other than white with an alpha.
 #include <new>
 #include "platform/core/raster/reference_rasteriser.h"
-#include "platform/core/raster/scene_state.h"
-#include "platform/core/raster/sprite_objects.h"
+#include "platform/core/scene_state.h"
+#include "platform/core/sprite_objects.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
 #include "platform/screen.h"

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include "platform/backend.h"
 #include "platform/core/flip_report/flip_record.h"
-#include "platform/core/raster/scene_state.h"
-#include "platform/core/raster/sprite_objects.h"
+#include "platform/core/scene_state.h"
+#include "platform/core/sprite_objects.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
 #include "platform/screen.h"

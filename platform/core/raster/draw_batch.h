@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/core/raster/blend.h"
-#include "platform/core/raster/scene_state.h"
+#include "platform/core/raster/pending_draw.h"
 
 constexpr s3d::Pixel kColourBits = 0xFFFFFFu;
 

@@ -3,7 +3,7 @@
 // it works: docs/rasteriser.md.
 #pragma once
 #include <cstddef>
-#include "platform/core/raster/scene_state.h"
+#include "platform/core/raster/pending_draw.h"
 #include "platform/types.h"
 
 // Draws the draws into the target as if one after the other with

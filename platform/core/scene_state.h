@@ -5,21 +5,9 @@
 #include <cstdint>
 #include <vector>
 #include "platform/core/raster/pixel_buffers.h"
-#include "platform/core/raster/sprite_objects.h"
+#include "platform/core/raster/pending_draw.h"
 #include "platform/screen.h"
 #include "platform/types.h"
-
-// A drawQuad waiting in the scene for the batched rasteriser, with
-// everything that decides its pixels taken at the call. The sprite stays
-// alive until then: freeing a sprite rasterises the waiting draws first.
-struct PendingDraw {
-  SpriteObject* sprite = nullptr;
-  int width = 0, height = 0;  // the quad's zoom at the call
-  int x = 0, y = 0;
-  int alpha = 255;            // clamped to 0..255
-  int srcBlend = s3d::kBlendSrcAlpha, dstBlend = s3d::kBlendInvSrcAlpha;
-  s3d::Pixel key = 0;              // the sprite's colour key at the call, as a pixel
-};
 
 struct ScreenState {
   bool open = false;

@@ -1,11 +1,11 @@
-// The sprites and quads of the drawing core as it keeps them, with the
-// snapshots column grabs share. Not part of the seam; nothing outside
-// platform/core includes it.
+// A sprite as the rasteriser reads it: its size, its texels (or the snapshot
+// rows a column grab shares until someone asks for its pixels) and its
+// serial number. The tables that hold sprites are the core's
+// (platform/core/sprite_objects.h).
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <vector>
-#include "platform/core/handles.h"
 #include "platform/core/raster/pixel_buffers.h"
 #include "platform/types.h"
 
@@ -47,20 +47,3 @@ struct SpriteObject {
 // The sprite's width * height pixels, made from its origin (or black) on
 // first use; nullptr when that memory cannot be had.
 const s3d::Pixel* spriteData(SpriteObject& sprite);
-// Frees the memory kept from the last snapshot for the next one.
-void dropSpareSnapshot();
-// A snapshot of target rows top .. top + rows as they are now, shared while
-// the target stays unchanged; nullptr when the memory cannot be had.
-std::shared_ptr<const Snapshot> snapshotOf(const s3d::Pixel* target, int width, int height, int top, int rows);
-
-struct QuadObject {
-  s3d::Sprite sprite = 0;  // not owned: the sprite may be freed under the quad
-  int width = 0;      // zoom size; <= 0 draws nothing
-  int height = 0;
-};
-
-HandleTable<SpriteObject>& spriteTable();
-HandleTable<QuadObject>& quadTable();
-// Frees every sprite, with what the rasteriser kept of them and the spare
-// snapshot memory.
-void freeAllSprites();

@@ -2,7 +2,7 @@
 // them, and the count of changes to either buffer.
 #include <algorithm>
 #include "platform/core/raster/row_drawing.h"
-#include "platform/core/raster/scene_state.h"
+#include "platform/core/scene_state.h"
 
 using namespace s3d;
 

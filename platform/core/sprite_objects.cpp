@@ -1,13 +1,13 @@
-// The tables of sprites and quads, sprite serial numbers, and the snapshots
-// that column grabs share.
-#include "platform/core/raster/sprite_objects.h"
+// The tables of sprites and quads, and the snapshots that column grabs
+// share.
+#include "platform/core/sprite_objects.h"
 
 #include <algorithm>
 #include <new>
 #include <stdexcept>
 #include "platform/core/raster/kernel_choice.h"
 #include "platform/core/raster/resample_cache.h"
-#include "platform/core/raster/scene_state.h"
+#include "platform/core/scene_state.h"
 
 using namespace s3d;
 
@@ -19,11 +19,6 @@ HandleTable<SpriteObject>& spriteTable() {
 HandleTable<QuadObject>& quadTable() {
   static HandleTable<QuadObject> table(HandleKind::Quad);
   return table;
-}
-
-std::uint64_t nextSpriteSerial() {
-  static std::uint64_t last = 0;
-  return ++last;
 }
 
 namespace {
@@ -100,19 +95,6 @@ std::shared_ptr<const Snapshot> snapshotOf(const Pixel* target, int width, int h
 void dropSpareSnapshot() {
   PixelBuffer().swap(spareEven);
   PixelBuffer().swap(spareOdd);
-}
-
-const Pixel* spriteData(SpriteObject& sprite) {
-  const std::size_t count = static_cast<std::size_t>(sprite.width) * static_cast<std::size_t>(sprite.height);
-  if (sprite.pixels.size() == count) return sprite.pixels.data();
-  if (count == 0 || !allocatePixels(sprite.pixels, count)) return nullptr;
-  if (const Snapshot* from = sprite.origin.get()) {
-    for (int row = 0; row < sprite.height; ++row)
-      for (int col = 0; col < sprite.width; ++col)
-        sprite.pixels[static_cast<std::size_t>(row) * sprite.width + col] =
-            from->at(sprite.originX + col, sprite.originY + row);
-  }
-  return sprite.pixels.data();
 }
 
 void freeAllSprites() {
