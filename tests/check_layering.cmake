@@ -10,7 +10,10 @@
 #  - the seam headers themselves include only each other and the standard
 #    library, so the program stays free of them by way of the seam too;
 #  - no file of platform/core/ includes an OS header except its per-system
-#    files (*_posix.cpp, *_win32.cpp).
+#    files (*_posix.cpp, *_win32.cpp);
+#  - the rasteriser (platform/core/raster/) includes only itself, the pixel
+#    memory and the seam's types, blend codes and clipping: nothing of the
+#    core above it, so it builds and is tested alone.
 # Run as: cmake -DSOURCE_DIR=<repo> -P check_layering.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not set")
@@ -76,6 +79,18 @@ foreach(f IN LISTS core_files)
       if(name MATCHES "${os_header}")
         list(APPEND failures "${f}: <${name}> belongs in a *_posix.cpp or *_win32.cpp file")
       endif()
+    endif()
+  endforeach()
+endforeach()
+
+file(GLOB_RECURSE raster_files "${SOURCE_DIR}/platform/core/raster/*")
+foreach(f IN LISTS raster_files)
+  file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "\"([^\"]*)\"" quoted "${line}")
+    set(name "${CMAKE_MATCH_1}")
+    if(NOT name MATCHES "^platform/(core/raster/[^/]+|core/pixel_memory\\.h|types\\.h|screen\\.h|clip\\.h)$")
+      list(APPEND failures "${f}: \"${name}\": the rasteriser includes nothing of the core above it")
     endif()
   endforeach()
 endforeach()

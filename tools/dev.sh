@@ -26,7 +26,7 @@
 #   tools/dev.sh fresh-check  run `test` and `run` in a throwaway Debian 12
 #                       root made from nothing but Debian's packages
 #   tools/dev.sh arm64  install the ARM64 cross compiler and qemu, cross-build the
-#                       rasteriser's equivalence test and run it under qemu-aarch64
+#                       rasteriser alone with its batch test and run it under qemu-aarch64
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -462,7 +462,7 @@ windows_tests() {
     --s3dframes "$windows_build/s3dframes.exe" --version "$(project_version)"
 }
 
-# The rasteriser and its equivalence test cross-built for ARM64 (its own
+# The rasteriser alone and its batch test cross-built for ARM64 (its own
 # project, tools/arm64/), then run under qemu-aarch64.
 arm64_tree() {
   cmake -S "$root/tools/arm64" -B "$arm64_build" -G Ninja -DCMAKE_SYSTEM_NAME=Linux \
@@ -472,7 +472,7 @@ arm64_tree() {
 }
 
 arm64_tests() {
-  qemu-aarch64 "$arm64_build/rasteriser_equivalence_test" --gtest_brief=1
+  qemu-aarch64 "$arm64_build/raster_batches_test" --gtest_brief=1
 }
 
 # s3dtool.exe end to end under Wine.
