@@ -17,6 +17,7 @@
 #include "app/shell.h"
 #include "core_support.h"
 #include "platform/core/flip_report/flip_analysis.h"
+#include "platform/core/flip_report/flip_json.h"
 #include "platform/flip_report.h"
 #include "platform/flip_timing.h"
 

@@ -1,13 +1,12 @@
 // The flip analysis: refresh indices, cadence, late flips, phase slips,
-// interval figures, and the report as JSON and as one line.
+// interval figures, and the report they come to. Writing it out is
+// flip_json.cpp's (JSON, the summary line) and flip_page.cpp's (the page).
 #include "platform/core/flip_report/flip_analysis.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 using namespace s3d;
 
@@ -102,55 +101,6 @@ void followCadences(FlipAnalysis& a, const FlipSample& f, std::int64_t index, st
       a.lastSwap |= static_cast<std::uint8_t>(1u << (c - 1));
     }
   }
-}
-
-std::string number(double v, int digits) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", digits, v);
-  return text;
-}
-
-std::string events(const std::vector<FlipEvent>& list, const FlipReport& r, const char* sizeName,
-                   bool sizeInMs) {
-  std::ostringstream s;
-  s << "[";
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const FlipEvent& e = list[i];
-    s << (i ? ", " : "") << "{\"flip\": " << e.flip << ", \"time_s\": "
-      << number(static_cast<double>(e.time) / r.frequency, 6) << ", \"" << sizeName << "\": ";
-    if (sizeInMs)
-      s << number(1000.0 * static_cast<double>(e.size) / r.frequency, 3);
-    else
-      s << e.size;
-    s << "}";
-  }
-  s << "]";
-  return s.str();
-}
-
-double ms(const FlipReport& r, std::int64_t ticks) { return 1000.0 * static_cast<double>(ticks) / r.frequency; }
-
-std::string pauseKinds(std::uint8_t kinds) {
-  std::string s = "[";
-  for (int b = 0; b < kPauseKinds; ++b)
-    if (kinds & (1u << b)) s += std::string(s.size() > 1 ? ", " : "") + "\"" + pauseKindName(b) + "\"";
-  return s + "]";
-}
-
-std::string pausesJson(const FlipReport& r) {
-  std::ostringstream s;
-  s << "{\"count\": " << r.pauses << ", \"seconds\": " << number(r.pausedSeconds, 3) << ", \"by_kind\": {";
-  for (int b = 0; b < kPauseKinds; ++b)
-    s << (b ? ", " : "") << "\"" << pauseKindName(b) << "\": " << r.pausesByKind[static_cast<std::size_t>(b)];
-  s << "}, \"omitted\": " << r.pausesOmitted << ", \"events\": [";
-  for (std::size_t i = 0; i < r.pauseEvents.size(); ++i) {
-    const FlipEvent& e = r.pauseEvents[i];
-    s << (i ? ", " : "") << "{\"flip\": " << e.flip << ", \"time_s\": " << number(static_cast<double>(e.time) / r.frequency, 6)
-      << ", \"seconds\": " << number(static_cast<double>(e.size) / r.frequency, 3) << ", \"kinds\": " << pauseKinds(e.kinds)
-      << "}";
-  }
-  s << "]}";
-  return s.str();
 }
 
 }  // namespace
@@ -272,27 +222,16 @@ std::int64_t addFlip(FlipAnalysis& a, const FlipSample& f) {
 
 FlipReport summariseFlips(const FlipAnalysis& a, double cpuShare) {
   FlipReport r;
+  static_cast<FlipCounts&>(r) = a;
   r.frequency = std::max<std::int64_t>(a.frequency, 1);
-  r.flips = a.flips;
-  r.halfFrames = a.halfFrames;
-  r.withCounter = a.withCounter;
-  r.discontinuities = a.discontinuities;
-  r.presented = a.presented;
-  r.discarded = a.discarded;
-  r.notShown = a.notShown;
-  r.wait = a.wait;
-  r.problem = a.problem;
   r.seconds = a.flips ? static_cast<double>(a.lastReturned - a.firstHanded) / r.frequency : 0;
   r.cpuShare = cpuShare;
   r.intervalMin = a.intervals.total ? a.intervals.min : 0;
   r.intervalMedian = intervalQuantile(a.intervals, 0.5);
   r.intervalP99 = intervalQuantile(a.intervals, 0.99);
   r.intervalMax = a.intervals.total ? a.intervals.max : 0;
-  r.pauses = a.pauses;
   r.pausesOmitted = a.pausesSeen - a.pauseEvents.size();
   r.pausedSeconds = static_cast<double>(a.pausedTicks) / r.frequency;
-  r.pausesByKind = a.pausesByKind;
-  r.pauseEvents = a.pauseEvents;
 
   r.refreshSource = a.periodSource;
   if (a.refreshPeriod > 0) {
@@ -318,13 +257,8 @@ FlipReport summariseFlips(const FlipAnalysis& a, double cpuShare) {
     }
     if (r.cadence >= 1 && r.cadence <= kMaxCadence) {
       const CadenceTrack& t = a.tracks[static_cast<std::size_t>(r.cadence - 1)];
-      r.late = t.late;
-      r.lateRefreshes = t.lateRefreshes;
-      r.early = t.early;
-      r.swaps = t.swaps;
+      static_cast<CadenceFindings&>(r) = t;
       r.outOfPhaseAtEnd = t.outOfPhase;
-      r.lateEvents = t.lateEvents;
-      r.swapEvents = t.swapEvents;
       r.lateOmitted = t.lateSeen - t.lateEvents.size();
       r.swapsOmitted = t.swapsSeen - t.swapEvents.size();
     } else {
@@ -339,98 +273,3 @@ FlipReport summariseFlips(const FlipAnalysis& a, double cpuShare) {
   return r;
 }
 
-namespace {
-// A text as the inside of a JSON string: quotes, backslashes and control
-// characters escaped.
-std::string jsonText(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-      out += code;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-}  // namespace
-
-std::string flipReportJson(const FlipReport& r, const std::string& recent) {
-  std::ostringstream s;
-  const char* timing = r.fromCounter ? "refresh counter" : "return times";
-  s << "{\n"
-    << "  \"flips\": " << r.flips << ",\n"
-    << "  \"half_frames\": " << r.halfFrames << ",\n"
-    << "  \"seconds\": " << number(r.seconds, 3) << ",\n"
-    << "  \"timing_source\": \"" << timing << "\",\n"
-    << "  \"vblank_wait\": " << (r.wait.empty() ? "null" : "\"" + jsonText(r.wait) + "\"") << ",\n"
-    << "  \"not_shown\": " << r.notShown << ",\n"
-    << "  \"problem\": " << (r.problem.empty() ? "null" : "\"" + jsonText(r.problem) + "\"") << ",\n"
-    << "  \"estimated\": " << (r.fromCounter ? "false" : "true") << ",\n"
-    << "  \"flips_with_counter\": " << r.withCounter << ",\n"
-    << "  \"counter_discontinuities\": " << r.discontinuities << ",\n"
-    << "  \"refresh\": {\"hz\": " << (r.refreshHz > 0 ? number(r.refreshHz, 3) : "null")
-    << ", \"period_ms\": " << (r.refreshHz > 0 ? number(1000.0 / r.refreshHz, 4) : "null")
-    << ", \"source\": \"" << refreshSourceName(r.refreshSource) << "\"},\n"
-    << "  \"cadence\": " << (r.cadence > 0 ? std::to_string(r.cadence) : "null") << ",\n"
-    << "  \"intervals_ms\": {\"min\": " << number(ms(r, r.intervalMin), 3)
-    << ", \"median\": " << number(ms(r, r.intervalMedian), 3) << ", \"p99\": " << number(ms(r, r.intervalP99), 3)
-    << ", \"max\": " << number(ms(r, r.intervalMax), 3) << ", \"between\": \"return times\"},\n"
-    << "  \"pauses\": " << pausesJson(r) << ",\n";
-  if (r.fromCounter) {
-    const bool judged = r.cadence > 0;
-    s << "  \"late\": {\"count\": " << (judged ? std::to_string(r.late) : "null")
-      << ", \"refreshes\": " << (judged ? std::to_string(r.lateRefreshes) : "null")
-      << ", \"rule\": \"step longer than the cadence\", \"omitted\": " << r.lateOmitted
-      << ", \"events\": " << events(r.lateEvents, r, "refreshes", false) << "},\n"
-      << "  \"early\": " << (judged ? std::to_string(r.early) : "null") << ",\n"
-      << "  \"eye_swaps\": {\"count\": " << (judged ? std::to_string(r.swaps) : "null")
-      << ", \"in_start_phase_at_end\": " << (judged ? (r.outOfPhaseAtEnd ? "false" : "true") : "null")
-      << ", \"omitted\": " << r.swapsOmitted << ", \"events\": " << events(r.swapEvents, r, "out_of_phase", false)
-      << "},\n";
-  } else {
-    s << "  \"late\": {\"count\": " << r.late << ", \"rule\": \"interval over "
-      << number(ms(r, r.lateThreshold), 3) << " ms (1.5 nominal intervals)\", \"omitted\": " << r.lateOmitted
-      << ", \"events\": " << events(r.lateEvents, r, "late_ms", true) << "},\n"
-      << "  \"eye_swaps\": null,\n";
-  }
-  s << "  \"feedback\": ";
-  if (r.feedbackSource.empty())
-    s << "null,\n";
-  else
-    s << "{\"source\": \"" << r.feedbackSource << "\", \"presented\": " << r.presented
-      << ", \"discarded\": " << r.discarded << "},\n";
-  const char* mapping = pixelMappingName(r.pixelMapping);
-  s << "  \"pixel_mapping\": " << (mapping ? std::string("\"") + mapping + "\"" : std::string("null")) << ",\n";
-  s << "  \"cpu_share\": " << (r.cpuShare >= 0 ? number(r.cpuShare, 4) : "null") << ",\n"
-    << "  \"recent_flips\": " << (recent.empty() ? "[]" : recent) << "\n"
-    << "}\n";
-  return s.str();
-}
-
-std::string flipSummaryLine(const FlipReport& r) {
-  std::ostringstream s;
-  s << "flips " << r.flips << " in " << number(r.seconds, 1) << " s";
-  if (r.refreshHz > 0) s << " at " << number(r.refreshHz, 2) << " Hz (" << refreshSourceName(r.refreshSource) << ")";
-  if (r.fromCounter) {
-    if (r.cadence > 0)
-      s << ": cadence " << r.cadence << ", late " << r.late << ", eye swaps " << r.swaps;
-    else
-      s << ": no steady cadence";
-  } else {
-    s << ": estimated from return times";
-    if (!r.wait.empty()) s << " after " << r.wait;
-    s << ", late " << r.late << ", eye swaps unknown";
-  }
-  if (r.notShown) s << ", " << r.notShown << " not shown";
-  if (r.pauses > 0) s << "; pauses " << r.pauses << " (" << number(r.pausedSeconds, 1) << " s)";
-  if (!r.feedbackSource.empty())
-    s << "; " << r.feedbackSource << ": presented " << r.presented << ", discarded " << r.discarded;
-  if (const char* mapping = pixelMappingName(r.pixelMapping)) s << "; pixels " << mapping;
-  return s.str();
-}

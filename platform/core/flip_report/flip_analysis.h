@@ -6,7 +6,8 @@
 // counts, a histogram of intervals, and the first kMaxEvents events of each
 // kind; the cadence is known only at the end, so late flips and phase slips
 // are followed for every cadence from 1 to kMaxCadence at once and the
-// report picks the one the median step names.
+// report picks the one the median step names. Collecting the flips is
+// flip_record.cpp's; writing the report out, flip_json.h's and flip_page.h's.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -47,16 +48,22 @@ constexpr int kPauseKinds = 4;  // the FlipPause bits
 // The pause kind of bit b, as the report names it.
 const char* pauseKindName(int bit);
 
+// Late flips and eye-phase slips as judged against one cadence: what the
+// report takes from the track of the cadence it settles on.
+struct CadenceFindings {
+  std::uint64_t late = 0, lateRefreshes = 0, early = 0, swaps = 0;
+  std::vector<FlipEvent> lateEvents, swapEvents;  // the first kMaxEvents of each
+};
+
 // Late flips and phase slips as they look if the cadence is c.
-struct CadenceTrack {
-  std::uint64_t late = 0, lateRefreshes = 0, early = 0, swaps = 0, lateSeen = 0, swapsSeen = 0;
+struct CadenceTrack : CadenceFindings {
+  std::uint64_t lateSeen = 0, swapsSeen = 0;
   // The phase at the start, taken at the first step of exactly c refreshes:
   // a late first flip is a late flip, not a swap for the whole session.
   bool haveBase = false;
   std::int64_t baseIndex = 0;
   HalfFrame baseParity = HalfFrame::Even;
   bool outOfPhase = false;
-  std::vector<FlipEvent> lateEvents, swapEvents;
 };
 
 // Log-linear histogram: exact below 256 ticks, then 256 buckets per power
@@ -75,7 +82,26 @@ void addInterval(IntervalHistogram& h, std::int64_t ticks);
 // Nearest-rank quantile (0 <= q <= 1); 0 when empty.
 std::int64_t intervalQuantile(const IntervalHistogram& h, double q);
 
-struct FlipAnalysis {
+// What the analysis counts as it goes and the report says as it stands.
+struct FlipCounts {
+  std::uint64_t flips = 0, halfFrames = 0, withCounter = 0, discontinuities = 0;
+  // Presentation feedback: flips said shown, and said never shown. A
+  // discarded flip is left out of the cadence walk, so the half-frame
+  // before it stayed on longer and the step to the next one is late.
+  std::uint64_t presented = 0, discarded = 0;
+  std::uint64_t notShown = 0;
+  // Told by the window system at any time: the wait for the vertical blank
+  // it makes itself (empty: none, or the present waits), and a problem of
+  // its presentation (empty: none).
+  std::string wait, problem;
+  // Intervals that span a pause of the program's own: not judged, not in
+  // the interval figures.
+  std::uint64_t pauses = 0;
+  std::array<std::uint64_t, kPauseKinds> pausesByKind{};
+  std::vector<FlipEvent> pauseEvents;  // the first kMaxEvents
+};
+
+struct FlipAnalysis : FlipCounts {
   // Set before the first flip.
   std::int64_t frequency = 1;        // clock ticks per second
   std::int64_t nominalInterval = 0;  // the interval the pacing aims at, in ticks
@@ -83,18 +109,8 @@ struct FlipAnalysis {
   double refreshPeriod = 0;          // ticks per refresh, 0 unknown
   s3d::RefreshSource periodSource = s3d::RefreshSource::Unknown;
 
-  std::uint64_t flips = 0, halfFrames = 0, withCounter = 0, discontinuities = 0;
-  // Presentation feedback: flips said shown, and said never shown. A
-  // discarded flip is left out of the cadence walk, so the half-frame
-  // before it stayed on longer and the step to the next one is late.
-  std::uint64_t presented = 0, discarded = 0;
   std::uint8_t carriedPause = 0;  // of discarded flips, for the next one shown
-  std::uint64_t notShown = 0;
   std::int64_t firstHanded = 0, lastReturned = 0;
-  // Told by the window system at any time: the wait for the vertical blank
-  // it makes itself (empty: none, or the present waits), and a problem of
-  // its presentation (empty: none).
-  std::string wait, problem;
   bool havePrevious = false;
   FlipSample previous;
   std::int64_t previousIndex = -1;  // refresh index of the previous flip, -1 none
@@ -109,12 +125,8 @@ struct FlipAnalysis {
   std::uint64_t lateByTime = 0, lateByTimeSeen = 0;
   std::vector<FlipEvent> lateByTimeEvents;
   IntervalHistogram intervals;  // between consecutive flips' return times, pauses left out
-  // Intervals that span a pause of the program's own: not judged, not in
-  // the interval figures.
-  std::uint64_t pauses = 0, pausesSeen = 0;
+  std::uint64_t pausesSeen = 0;
   std::int64_t pausedTicks = 0;
-  std::array<std::uint64_t, kPauseKinds> pausesByKind{};
-  std::vector<FlipEvent> pauseEvents;
   // What addFlip found at the flip it took last, for the recent flips:
   // bit c - 1 for cadence c.
   std::uint8_t lastLate = 0, lastSwap = 0;
@@ -126,36 +138,26 @@ struct FlipAnalysis {
 // -1 when it has none.
 std::int64_t addFlip(FlipAnalysis& a, const FlipSample& flip);
 
-struct FlipReport {
+// The analysis judged at the end: the counts as they stand, the findings
+// at the cadence the median step names (or, without a counter, the late
+// flips by time), and the figures worked out from them.
+struct FlipReport : FlipCounts, CadenceFindings {
   std::int64_t frequency = 1;
-  std::uint64_t flips = 0, halfFrames = 0, withCounter = 0, discontinuities = 0;
-  std::uint64_t presented = 0, discarded = 0;
   std::string feedbackSource;  // empty: no feedback per flip
   s3d::PixelMapping pixelMapping = s3d::PixelMapping::NotSaid;
-  std::uint64_t notShown = 0;
-  std::string wait, problem;
   double seconds = 0;  // first hand-over to last return
   bool fromCounter = false;  // false: estimated from return times
   double refreshHz = 0;      // 0 unknown
   s3d::RefreshSource refreshSource = s3d::RefreshSource::Unknown;
   int cadence = 0;           // 0 unknown (no counter, or out of range)
-  std::uint64_t late = 0, lateRefreshes = 0, early = 0, swaps = 0;
   std::uint64_t lateOmitted = 0, swapsOmitted = 0;
   bool outOfPhaseAtEnd = false;
-  std::vector<FlipEvent> lateEvents, swapEvents;
   std::int64_t lateThreshold = 0;  // ticks, without counter only
   std::int64_t intervalMin = 0, intervalMedian = 0, intervalP99 = 0, intervalMax = 0;
   double cpuShare = -1;  // process CPU time over wall time, -1 unknown
-  std::uint64_t pauses = 0, pausesOmitted = 0;
+  std::uint64_t pausesOmitted = 0;
   double pausedSeconds = 0;
-  std::array<std::uint64_t, kPauseKinds> pausesByKind{};
-  std::vector<FlipEvent> pauseEvents;
 };
 
 // cpuShare: the process's CPU time over the real time it ran, -1 unknown.
 FlipReport summariseFlips(const FlipAnalysis& a, double cpuShare);
-
-// The report as JSON; `recent` is appended as it stands (a JSON array).
-std::string flipReportJson(const FlipReport& r, const std::string& recent);
-// One line for standard error, without the line feed.
-std::string flipSummaryLine(const FlipReport& r);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/flip_report/flip_analysis.h"
+#include "platform/core/flip_report/flip_json.h"
 #include "platform/core/flip_report/flip_page.h"
 #include "platform/core/flip_report/cpu_time.h"
 #include "platform/core/flip_report/flip_record.h"
