@@ -37,6 +37,26 @@ struct FeedbackAnswer {
   std::uint32_t flags = 0;     // kFeedback* below
 };
 constexpr std::uint32_t kFeedbackVsync = 0x1, kFeedbackHwClock = 0x2, kFeedbackHwCompletion = 0x4;
+
+// What the protocol's two answers carry, made into a FeedbackAnswer here
+// rather than in the Wayland callbacks, so tests can feed them words.
+// `presented`: the time as seconds in two 32-bit words and nanoseconds,
+// the refresh period in nanoseconds (0 unknown), the refresh counter in
+// two 32-bit words, the kFeedback* flags.
+struct PresentedWords {
+  std::uint32_t secondsHigh = 0, secondsLow = 0, nanoseconds = 0, refreshNs = 0;
+  std::uint32_t sequenceHigh = 0, sequenceLow = 0, flags = 0;
+};
+// The clock the answer's time is read against: the presentation clock is
+// the core's only when it is the monotonic one; a time more than a second
+// from `now` is not believed.
+struct FeedbackClock {
+  bool monotonic = false;
+  std::int64_t frequency = 1;  // ticks per second
+  std::int64_t now = 0;        // ticks
+};
+FeedbackAnswer presentedAnswer(std::uint64_t flip, const PresentedWords& words, const FeedbackClock& clock);
+FeedbackAnswer discardedAnswer(std::uint64_t flip);
 // The counter is trusted once a presentation synchronised to the vertical
 // blank carries a counter that has moved since the first one; a
 // presentation without the vsync flag never carries a refresh (software

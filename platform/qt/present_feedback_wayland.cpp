@@ -94,16 +94,6 @@ bool connect() {
   return true;
 }
 
-std::int64_t clockTicks(uint32_t secondsHigh, uint32_t secondsLow, uint32_t nanoseconds) {
-  // Only the monotonic clock is the one the core's clock reads.
-  if (!wl.clockKnown || wl.clock != CLOCK_MONOTONIC) return 0;
-  const double seconds = static_cast<double>((std::uint64_t{secondsHigh} << 32) | secondsLow) + nanoseconds / 1e9;
-  const std::int64_t frequency = clockFrequency();
-  const auto ticks = static_cast<std::int64_t>(seconds * static_cast<double>(frequency));
-  const std::int64_t off = ticks - clockNow();
-  return off > -frequency && off < frequency ? ticks : 0;
-}
-
 void hand(const FeedbackAnswer& answer) {
   double period = 0;
   bool fromCounter = false;
@@ -117,29 +107,21 @@ struct Asked {
 };
 
 void syncOutput(void*, struct wp_presentation_feedback*, wl_output*) {}
-void presented(void* data, struct wp_presentation_feedback* feedback, uint32_t secondsHigh, uint32_t secondsLow,
-               uint32_t nanoseconds, uint32_t refresh, uint32_t sequenceHigh, uint32_t sequenceLow, uint32_t flags) {
-  auto* asked = static_cast<Asked*>(data);
-  FeedbackAnswer a;
-  a.flip = asked->flip;
-  a.ticks = clockTicks(secondsHigh, secondsLow, nanoseconds);
-  a.sequence = (std::uint64_t{sequenceHigh} << 32) | sequenceLow;
-  a.refreshNs = refresh;
-  a.flags = flags;
-  hand(a);
-  delete asked;
+void answered(void* data, struct wp_presentation_feedback* feedback, const FeedbackAnswer& answer) {
+  hand(answer);
+  delete static_cast<Asked*>(data);
   wp_presentation_feedback_destroy(feedback);
   --wl.owed;
 }
+void presented(void* data, struct wp_presentation_feedback* feedback, uint32_t secondsHigh, uint32_t secondsLow,
+               uint32_t nanoseconds, uint32_t refresh, uint32_t sequenceHigh, uint32_t sequenceLow, uint32_t flags) {
+  // Only the monotonic clock is the one the core's clock reads.
+  const FeedbackClock clock{wl.clockKnown && wl.clock == CLOCK_MONOTONIC, clockFrequency(), clockNow()};
+  const PresentedWords words{secondsHigh, secondsLow, nanoseconds, refresh, sequenceHigh, sequenceLow, flags};
+  answered(data, feedback, presentedAnswer(static_cast<Asked*>(data)->flip, words, clock));
+}
 void discarded(void* data, struct wp_presentation_feedback* feedback) {
-  auto* asked = static_cast<Asked*>(data);
-  FeedbackAnswer a;
-  a.flip = asked->flip;
-  a.discarded = true;
-  hand(a);
-  delete asked;
-  wp_presentation_feedback_destroy(feedback);
-  --wl.owed;
+  answered(data, feedback, discardedAnswer(static_cast<Asked*>(data)->flip));
 }
 const wp_presentation_feedback_listener feedbackListener = {syncOutput, presented, discarded};
 

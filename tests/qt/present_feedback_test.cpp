@@ -12,10 +12,13 @@ using namespace s3d;
 
 namespace {
 
+// One answer as the protocol's callbacks get it: presented with the counter
+// in two words and the flags, or discarded.
 struct Answer {
-  std::uint64_t sequence;
+  std::uint64_t sequence;  // the low word, or both words when sequenceHigh is set
   std::uint32_t flags;
   bool discarded = false;
+  std::uint32_t sequenceHigh = 0;
 };
 
 struct FeedbackCase {
@@ -40,18 +43,30 @@ TEST(PresentFeedback, CounterTrustedOnlyWhereFlagsAndCounterSayItMoves) {
        {kShown, kShown, kLost, kShown}},
       // Once trusted, a wrap or a reset is the analysis's to judge.
       {"trusted counter going back", {{90, kReal}, {91, kReal}, {3, kReal}}, {0, 92, 4}, {kShown, kShown, kShown}},
+      // A discarded answer is lost, whatever came before, and gives no refresh.
+      {"discarded answer", {{0, 0, true}}, {0}, {kLost}},
+      {"discarded after a trusted counter", {{60, kReal}, {61, kReal}, {0, 0, true}}, {0, 62, 0},
+       {kShown, kShown, kLost}},
+      // The counter's high word is the upper half: 2^32 + 2 after 2^32 + 1.
+      {"counter in two words", {{1, kReal, false, 1}, {2, kReal, false, 1}}, {0, (std::uint64_t{1} << 32) + 3},
+       {kShown, kShown}},
   };
   for (const FeedbackCase& c : cases) {
     SCOPED_TRACE(c.name);
     FeedbackWatch w;
     for (std::size_t i = 0; i < c.answers.size(); ++i) {
-      FeedbackAnswer a;
-      a.flip = 10 + i;
-      a.discarded = c.answers[i].discarded;
-      a.sequence = c.answers[i].sequence;
-      a.flags = c.answers[i].flags;
-      a.refreshNs = 16666667;
-      a.ticks = 123456 + static_cast<std::int64_t>(i);
+      const Answer& given = c.answers[i];
+      PresentedWords words;
+      words.secondsLow = 1000;
+      words.nanoseconds = static_cast<std::uint32_t>(i) * 1000;
+      words.refreshNs = 16666667;
+      words.sequenceHigh = given.sequenceHigh;
+      words.sequenceLow = static_cast<std::uint32_t>(given.sequence);
+      words.flags = given.flags;
+      const FeedbackClock clock{true, 1000000, 1000000000};
+      const FeedbackAnswer a = given.discarded ? discardedAnswer(10 + i) : presentedAnswer(10 + i, words, clock);
+      ASSERT_EQ(a.flip, 10 + i);
+      ASSERT_EQ(a.discarded, given.discarded);
       double period = -1;
       bool fromCounter = true;
       const DisplayStatistics s = judgeFeedback(w, a, &period, &fromCounter);
@@ -62,6 +77,37 @@ TEST(PresentFeedback, CounterTrustedOnlyWhereFlagsAndCounterSayItMoves) {
       EXPECT_EQ(s.counterTime, s.refreshCount ? a.ticks : 0);
       EXPECT_DOUBLE_EQ(period, a.discarded ? 0 : 0.016666667);
     }
+  }
+}
+
+// The presentation time in the core's clock ticks, from the seconds' two
+// words and the nanoseconds: only on the monotonic clock, and only within
+// a second of now.
+TEST(PresentFeedback, PresentedTimeFromTheProtocolsWords) {
+  constexpr std::int64_t kMicro = 1000000;
+  constexpr std::int64_t kHighSeconds = (std::int64_t{1} << 32) + 5;  // high word 1, low word 5
+  struct Case {
+    const char* name;
+    bool monotonic;
+    std::uint32_t secondsHigh, secondsLow, nanoseconds;
+    std::int64_t now;
+    std::int64_t ticks;  // 0: not believed
+  };
+  const Case cases[] = {
+      {"monotonic", true, 0, 100, 250000000, 100 * kMicro, 100 * kMicro + 250000},
+      {"another clock", false, 0, 100, 250000000, 100 * kMicro, 0},
+      {"two seconds off", true, 0, 102, 0, 100 * kMicro, 0},
+      {"seconds in two words", true, 1, 5, 0, kHighSeconds * kMicro, kHighSeconds * kMicro},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PresentedWords words;
+    words.secondsHigh = c.secondsHigh;
+    words.secondsLow = c.secondsLow;
+    words.nanoseconds = c.nanoseconds;
+    const FeedbackAnswer a = presentedAnswer(3, words, FeedbackClock{c.monotonic, kMicro, c.now});
+    EXPECT_EQ(a.ticks, c.ticks);
+    EXPECT_FALSE(a.discarded);
   }
 }
 
