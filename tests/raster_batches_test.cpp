@@ -239,7 +239,7 @@ TEST_P(RasterBatchTest, RandomScenesMatchDrawingOneQuadAtATime) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, RasterBatchTest, ::testing::ValuesIn(kKernelKinds),
+INSTANTIATE_TEST_SUITE_P(Kernels, RasterBatchTest, ::testing::ValuesIn(kTestedKernelKinds),
                          [](const ::testing::TestParamInfo<KernelKind>& info) {
                            return std::string(kernelKindName(info.param));
                          });

@@ -370,7 +370,7 @@ TEST_P(EquivalenceTest, ScanLinesOverThePictureMatch) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, EquivalenceTest, ::testing::ValuesIn(kKernelKinds),
+INSTANTIATE_TEST_SUITE_P(Kernels, EquivalenceTest, ::testing::ValuesIn(kTestedKernelKinds),
                          [](const ::testing::TestParamInfo<KernelKind>& info) {
                            return std::string(kernelKindName(info.param));
                          });

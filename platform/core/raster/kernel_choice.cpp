@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kNames[] = {"baseline", "avx2", "avx512"};
+const char* const kNames[] = {"baseline", "avx2", "avx512", "avx512_on_avx2"};
 
 KernelKind detectWidest() {
 #if defined(S3D_X86_KERNELS)
@@ -32,6 +32,7 @@ const RowKernels& tableOf(KernelKind kind) {
 #if defined(S3D_X86_KERNELS)
   if (kind == KernelKind::Avx512) return kAvx512RowKernels;
   if (kind == KernelKind::Avx2) return kAvx2RowKernels;
+  if (kind == KernelKind::Avx512OnAvx2) return kAvx512OnAvx2RowKernels;
 #endif
   (void)kind;
   return kBaselineRowKernels;
@@ -60,7 +61,10 @@ KernelKind widestKernelKind() {
   return widest;
 }
 
-bool kernelKindAvailable(KernelKind kind) { return kind <= widestKernelKind(); }
+bool kernelKindAvailable(KernelKind kind) {
+  if (kind == KernelKind::Avx512OnAvx2) return widestKernelKind() >= KernelKind::Avx2;
+  return kind <= widestKernelKind();
+}
 
 KernelSetting kernelSettingFor(const char* value, KernelKind widest) {
   KernelSetting s;

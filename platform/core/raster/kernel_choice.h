@@ -7,10 +7,17 @@
 #include "platform/types.h"
 
 // In order of width: a processor with one kind has every kind before it.
-enum class KernelKind { Baseline, Avx2, Avx512 };
+// Avx512OnAvx2 is the AVX-512 kernels' 16-lane source built for AVX2: never
+// drawn with, it lets the tests run the 16-lane code on an AVX2 processor.
+enum class KernelKind { Baseline, Avx2, Avx512, Avx512OnAvx2 };
+// The kinds S3D_DRAW_KERNELS names.
 constexpr KernelKind kKernelKinds[] = {KernelKind::Baseline, KernelKind::Avx2, KernelKind::Avx512};
+// The kinds the equivalence tests hold to the reference.
+constexpr KernelKind kTestedKernelKinds[] = {KernelKind::Baseline, KernelKind::Avx2, KernelKind::Avx512,
+                                             KernelKind::Avx512OnAvx2};
 
-// "baseline", "avx2", "avx512": the names S3D_DRAW_KERNELS takes.
+// "baseline", "avx2", "avx512": the names S3D_DRAW_KERNELS takes;
+// "avx512_on_avx2" for the tests' kind.
 const char* kernelKindName(KernelKind kind);
 // The widest kind this processor (and this build) has: the default.
 KernelKind widestKernelKind();

@@ -1,6 +1,7 @@
 // The row kernels: the few loops that write most pixels of a batch. One
 // source (row_kernels_vector.inc) is compiled once per instruction-set kind
-// (row_kernels_baseline.cpp, row_kernels_avx2.cpp, row_kernels_avx512.cpp),
+// (row_kernels_baseline.cpp, row_kernels_avx2.cpp, row_kernels_avx512.cpp;
+// row_kernels_avx512_on_avx2.cpp for the tests),
 // each with its own compile flags and namespace; kernel_choice.cpp picks the
 // table of the widest kind the processor has, or the one asked for.
 //
@@ -39,5 +40,6 @@ extern const RowKernels kBaselineRowKernels;
 #if defined(S3D_X86_KERNELS)
 extern const RowKernels kAvx2RowKernels;
 extern const RowKernels kAvx512RowKernels;
+extern const RowKernels kAvx512OnAvx2RowKernels;  // for the tests only
 #endif
 
