@@ -35,7 +35,15 @@ struct Sequence {
   std::vector<std::int64_t> refreshes;
   std::function<std::uint64_t(std::int64_t)> counter = [](std::int64_t r) { return 5000 + r; };
   bool haveRefresh = true;
+  std::size_t pausedAt = SIZE_MAX;  // the flip whose interval spans a menu, if any
 };
+
+// The refreshes with the interval before flip `at` spanning a menu.
+Sequence pausedBefore(std::vector<std::int64_t> refreshes, std::size_t at) {
+  Sequence s{std::move(refreshes)};
+  s.pausedAt = at;
+  return s;
+}
 
 FlipAnalysis analysed(const Sequence& s) {
   FlipAnalysis a;
@@ -54,6 +62,7 @@ FlipAnalysis analysed(const Sequence& s) {
     f.hasRefresh = s.haveRefresh;
     f.refresh = s.counter(s.refreshes[i]);
     f.refreshTime = at;
+    if (i == s.pausedAt) f.pause = PauseMenu;
     addFlip(a, f);
   }
   return a;
@@ -114,6 +123,9 @@ TEST(FlipAnalysis, CadenceLateFlipsAndEyeSwaps) {
       {"counter jumps ahead",
        {steady(12, 1), [](std::int64_t r) { return static_cast<std::uint64_t>(r < 6 ? 100 + r : 90000 + r); }}, 1,
        {}, 0, {}, true, 1},
+      // After a pause the eye phase is taken afresh: the first half-frame
+      // after it, whatever refresh it lands on, swaps nothing.
+      {"pause at the fifth flip", pausedBefore({0, 1, 2, 3, 9, 10, 11, 12}, 4), 1, {}, 0, {}, true, 0},
       {"counter jumps back over a real late flip",
        {joined(steady(6, 1), steady(6, 1, 7)), [](std::int64_t r) { return static_cast<std::uint64_t>(r < 6 ? 700 + r : r); }},
        1, {6}, 1, {6}, false, 1},
