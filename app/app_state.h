@@ -1,5 +1,5 @@
-// The one program-wide state record, its constants, and the shell's
-// operations that every other part calls.
+// The one program-wide state record, its constants, and nearest(), the
+// rounding every part uses.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // The program's way of telling the user something: a message box titled
 // "S3D: Info". A leaf: it calls only the seam, so every part of the program
 // may include it. (The fatal error, which also releases everything, is the
-// shell's: app/shell.h.)
+// shell's: app/release.h.)
 #pragma once
 #include <string>
 

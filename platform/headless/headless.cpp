@@ -9,7 +9,7 @@
 namespace headless {
 
 void reset(const Config& config) {
-  windowTable().clear();
+  liveWindows().clear();
   clearFaults();
   State& s = state();
   s = State{};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "platform/types.h"
+#include "platform/windowing.h"
 
 namespace headless {
 
@@ -18,8 +19,8 @@ struct Config {
   int menuBarHeight = 0;
   // Frames kept in frames(); older ones are dropped first. 0 keeps none.
   std::size_t maxFrames = 64;
-  // What pollWindowEvent gives once the script is used up (16 = close).
-  int eventWhenScriptEmpty = 16;
+  // What pollWindowEvent gives once the script is used up.
+  int eventWhenScriptEmpty = s3d::CloseEvent;
   // Messages are also written to standard error, one line per box.
   bool echoMessages = false;
   // The name echoed problems are written under (the tool's own).

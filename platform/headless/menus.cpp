@@ -16,7 +16,7 @@ int createMenu(NativeWindow window) {
   if (faultFires(Fault::CreateMenu)) return 0;
   const WindowId handle = windowFromNative(window);
   if (handle == 0) return 0;
-  const LiveWindow* live = windowTable().get(handle);
+  const LiveWindow* live = liveWindows().get(handle);
   WindowRecord& r = s.windows[live->record];
   r.state.hasMenu = true;
   r.state.menus.clear();  // a new bar replaces the old one

@@ -13,7 +13,7 @@ using namespace headless;
 
 bool platformStartup() {
   state();
-  windowTable();
+  liveWindows();
   return true;
 }
 

@@ -12,7 +12,7 @@ State& state() {
   return s;
 }
 
-HandleTable<LiveWindow>& windowTable() {
+HandleTable<LiveWindow>& liveWindows() {
   // Kept across resets so a handle from an earlier run never names a new window.
   static HandleTable<LiveWindow> table(HandleKind::Window);
   return table;
@@ -25,7 +25,7 @@ void logCall(const char* name) {
 }
 
 WindowRecord* liveRecord(s3d::WindowId handle) {
-  const LiveWindow* live = windowTable().get(handle);
+  const LiveWindow* live = liveWindows().get(handle);
   if (!live) return nullptr;
   return &state().windows[live->record];
 }

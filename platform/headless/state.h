@@ -67,7 +67,7 @@ struct State {
 };
 
 State& state();
-HandleTable<LiveWindow>& windowTable();
+HandleTable<LiveWindow>& liveWindows();
 
 // The record of a live window, nullptr for 0, an unknown or a closed handle.
 WindowRecord* liveRecord(s3d::WindowId handle);

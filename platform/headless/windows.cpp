@@ -21,7 +21,7 @@ WindowId openWindow(int x, int y, int width, int height, const std::string& titl
   State& s = state();
   auto live = std::make_unique<LiveWindow>();
   live->record = s.windows.size();
-  const WindowId handle = windowTable().add(std::move(live));
+  const WindowId handle = liveWindows().add(std::move(live));
   if (handle == 0) return 0;
   WindowRecord r;
   r.handle = handle;
@@ -47,7 +47,7 @@ void destroy(WindowId window) {
   State& s = state();
   if (s.menuOpen && &s.windows[s.menuRecord] == r) s.menuOpen = false;
   if (s.screenWindow == window) s.screenWindow = 0;
-  windowTable().remove(window);
+  liveWindows().remove(window);
 }
 }  // namespace
 
@@ -59,7 +59,7 @@ void closeWindow(WindowId window) {
 void closeAllWindows() {
   logCall("closeAllWindows");
   std::vector<WindowId> open;
-  windowTable().forEach([&](Handle h, LiveWindow*) { open.push_back(h); });
+  liveWindows().forEach([&](Handle h, LiveWindow*) { open.push_back(h); });
   for (WindowId w : open) destroy(w);
 }
 
@@ -78,4 +78,4 @@ void setWindowTitle(WindowId window, const std::string& title) {
   if (WindowRecord* r = liveRecord(window)) r->state.title = title;
 }
 
-int liveWindowCount() { return windowTable().live(); }
+int liveWindowCount() { return liveWindows().live(); }

@@ -69,7 +69,7 @@ bool bindToConsole(DWORD which, int fd, std::FILE* stream) {
 // C stream that might hold it: a console takes it as UTF-16, so every
 // letter shows whatever the console's code page; a pipe or file gets the
 // UTF-8 bytes. False where the handle takes nothing.
-bool writeLine(DWORD which, const std::string& text) {
+bool writeStandardLine(DWORD which, const std::string& text) {
   const std::string line = text + "\r\n";
   const HANDLE h = GetStdHandle(which);
   if (!usable(h)) return false;
@@ -116,14 +116,14 @@ bool platformStartup() {
 
 void reportStartupError(const std::string& text) {
   std::fflush(stderr);
-  if (win32BindStandardError() && writeLine(STD_ERROR_HANDLE, text)) return;
+  if (win32BindStandardError() && writeStandardLine(STD_ERROR_HANDLE, text)) return;
   MessageBoxW(nullptr, widen(text).c_str(), L"s3dtool", MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TASKMODAL);
 }
 
 void reportStartupOutput(const std::string& text) {
   std::fflush(stdout);
   win32BindStandardError();
-  if (writeLine(STD_OUTPUT_HANDLE, text)) return;
+  if (writeStandardLine(STD_OUTPUT_HANDLE, text)) return;
   MessageBoxW(nullptr, widen(text).c_str(), L"s3dtool", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TASKMODAL);
 }
 
