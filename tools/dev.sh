@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # One entry for every developer task on a fresh Debian 12 machine:
-#   tools/dev.sh run    install what is missing, build, start s3dtool on TESTGFX
+#   tools/dev.sh run    install what is missing, build build-run/, start s3dtool on TESTGFX
 #   tools/dev.sh test   install what is missing, build (the Windows programs
 #                       and the ARM64 rasteriser test too), check the package
 #                       lists, run every test, then again under the
 #                       sanitizers, then each fuzz target briefly, then the
 #                       Windows tests under Wine and the ARM64 one under qemu
-#   tools/dev.sh check [CTEST ARGS]  build build/ and run its tests, nothing
-#                       else (no installs, no other trees): the quick loop
+#   tools/dev.sh check [CTEST ARGS]  the quick loop: build build/ without the
+#                       benchmarks and run its fast tests (every ctest label
+#                       but e2e, browser, package and bench); no installs,
+#                       no other trees
+#   tools/dev.sh check --all [CTEST ARGS]  build build/ whole and run all its tests
 #   tools/dev.sh bench  install what is missing, build in Release, run the
 #                       benchmarks and write docs/performance.md
 #   tools/dev.sh fuzz [SECONDS]  run each fuzz target that long (default 60)
@@ -126,8 +129,15 @@ build_tree() {
   cmake --build "$dir" -j "$jobs"
 }
 
+# The benchmarks are not part of a tree's default build (the quick loop
+# does without them): built by name where they are wanted.
+build_bench() {
+  cmake --build "$1" -j "$jobs" --target s3d_bench
+}
+
 sanitize_build=${S3D_SANITIZE_BUILD_DIR:-$root/build-sanitize}
 bench_build=${S3D_BENCH_BUILD_DIR:-$root/build-release}
+run_build=${S3D_RUN_BUILD_DIR:-$root/build-run}
 fuzz_build=${S3D_FUZZ_BUILD_DIR:-$root/build-fuzz}
 arm64_build=${S3D_ARM64_BUILD_DIR:-$root/build-arm64}
 windows_build=${S3D_WINDOWS_BUILD_DIR:-$root/build-windows}
@@ -182,16 +192,26 @@ fuzz_targets() {
   done
 }
 
-# The program's own build: without the tests and benchmarks, so that
+# The program's own build, in a tree of its own (so `run` and `check` do
+# not reconfigure each other's): without the tests and benchmarks, so that
 # building and running need only the run list.
 run_tree() {
-  build_tree "$build" -DS3D_WITH_TESTS=OFF -DS3D_WITH_BENCH=OFF
+  build_tree "$run_build" -DS3D_WITH_TESTS=OFF -DS3D_WITH_BENCH=OFF
 }
 
-# build/ with everything its tests need; `check` and `test` share it.
-test_tree() {
+# build/ with what its tests need but the benchmarks: `check` stops here.
+check_tree() {
   build_tree "$build" -DS3D_WITH_TESTS=ON -DS3D_WITH_BENCH=ON
 }
+
+# build/ with everything its tests need; `check --all` and `test` share it.
+test_tree() {
+  check_tree
+  build_bench "$build"
+}
+
+# The tests `check` leaves to `check --all`: ctest labels of the slow ones.
+slow_labels='^(e2e|browser|package|bench)$'
 
 # Every tree the test command builds, before any test runs: the package
 # check below sees all of them.
@@ -485,7 +505,7 @@ case "${1:-}" in
     install_missing run
     run_tree
     cd "$root"  # s3dtool reads TESTGFX/ and sys.ini from its current directory
-    exec "$build/s3dtool"
+    exec "$run_build/s3dtool"
     ;;
   test)
     install_missing test
@@ -506,13 +526,18 @@ case "${1:-}" in
     debian_package
     ;;
   check)
-    test_tree
-    cd "$build" && exec ctest -j "$jobs" --output-on-failure "${@:2}"
+    if [ "${2:-}" = --all ]; then
+      test_tree
+      cd "$build" && exec ctest -j "$jobs" --output-on-failure "${@:3}"
+    fi
+    check_tree
+    cd "$build" && exec ctest -j "$jobs" --output-on-failure -LE "$slow_labels" "${@:2}"
     ;;
   bench)
     install_missing bench
     # A Release tree of its own, so the test tree keeps its build type.
     build_tree "$bench_build" -DCMAKE_BUILD_TYPE=Release
+    build_bench "$bench_build"
     bench=("$bench_build/bench/s3d_bench" --report "$root/docs/performance.md" "${@:2}")
     # The window's start-up is measured on a display: a private Xvfb if none.
     if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
