@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -159,11 +160,22 @@ TEST_F(Soak, RandomCommandsLeakNothingAndKeepTheSavedShifts) {
   const EffectMode effects[] = {NoS3D, AquaContur, DynamicVScan, OnePixVScan, VScanLine};
   int keypad[2] = {0, 0};  // the menu ids of the keypad keys +, -
 
+  // The bound follows the work done, not the wall clock: processor time
+  // for the steps taken so far, which a busy machine does not stretch. A
+  // step that spins or a leak that slows each step down fails here, naming
+  // the step; a hang that takes no processor time is ctest's to end.
+  const std::clock_t cpuAtStart = std::clock();
+  constexpr double kCpuSecondsPerStep = 0.02, kCpuSecondsToStart = 2;
+  auto cpuSeconds = [&] { return static_cast<double>(std::clock() - cpuAtStart) / CLOCKS_PER_SEC; };
+
   // Each step checks the last command's outcome, then queues the next one
   // and itself again; the model is moved on as the command is queued.
   std::function<void(unsigned)> step = [&](unsigned i) {
     checkStep(m, i);
-    if (::testing::Test::HasFatalFailure() || i == steps) {
+    if (!::testing::Test::HasFatalFailure() && cpuSeconds() > kCpuSecondsToStart + kCpuSecondsPerStep * i)
+      ADD_FAILURE() << "step " << i << ": " << cpuSeconds() << " s of processor time, over the bound of "
+                    << kCpuSecondsToStart + kCpuSecondsPerStep * i << " s";
+    if (::testing::Test::HasFailure() || i == steps) {
       headless::queueClose();
       return;
     }
