@@ -26,6 +26,17 @@ bool startFlipReport(const std::string& path, std::string& reason);
 // Writes the report and the summary line; once, and only when started.
 // The window systems call it as the process ends.
 void finishFlipReport();
+// What an unattended run fails on (--fail-on): kinds are bits. The process
+// then ends with 8 plus the kinds the report found: 9 late flips, 10 eye
+// swaps, 12 a cadence other than one refresh per half-frame (or none that
+// could be measured), sums where there are several.
+enum FlipFailure : std::uint8_t { FailLate = 1, FailSwap = 2, FailCadence = 4 };
+constexpr int kFlipFailureExitBase = 8;
+void failFlipReportOn(std::uint8_t kinds);
+// Once finishFlipReport has run: 0 when none of the kinds asked for was
+// found (or none was asked for, or no report ran), else the exit code above.
+int flipReportExitCode();
+
 // The renderer says which half-frame the next flip shows: 0 even columns,
 // 1 odd columns. Any other flip is no half-frame.
 void noteHalfFrame(int parity);

@@ -49,6 +49,7 @@ void clearScreen(s3d::Colour colour);
 int beginFxBuffer();
 void endFxBuffer();
 
-// Paces (more than 1/61 s since the previous flip's wait ended), waits for the
+// Paces (more than 1/(frameRate() + 1) s since the previous flip's wait ended;
+// none at kFrameRateDisplay, timing.h), waits for the
 // vertical blank where the window system can, then shows the back buffer 1:1.
 void flipScreen(int mode = 1);

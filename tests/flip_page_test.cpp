@@ -267,7 +267,10 @@ TEST_F(FlipPageTest, TheJsonGoesBesideThePageAndTheSummaryLineCountsPauses) {
   EXPECT_NE(line.find("late 0, eye swaps 0; pauses 1 (3.0 s)\n"), std::string::npos) << line;
   const std::string page = text(html_), json = text(json_);
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
-  EXPECT_EQ(json.rfind("{\n  \"flips\": 20,", 0), 0u) << json;
+  // The verdict leads the JSON and the page.
+  EXPECT_EQ(json.rfind("{\n  \"verdict\": {\"clean\": true, \"text\": \"Clean run: 60 Hz display", 0), 0u) << json;
+  EXPECT_NE(json.find("},\n  \"flips\": 20,"), std::string::npos) << json;
+  EXPECT_NE(page.find("<h1>Flip report</h1>\n<p class=\"verdict\"><strong>Clean run: 60 Hz display"), std::string::npos);
   // Self-contained: nothing to run, nothing to fetch.
   for (const char* outside : {"<script", "src=", "href=", "url(", "@import"})
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;

@@ -192,7 +192,9 @@ TEST(FlipAnalysis, WithoutRefreshInformationOnlyIntervalsAndLongOnes) {
   EXPECT_EQ(r.intervalP99, 24000);
   EXPECT_EQ(r.refreshSource, RefreshSource::Estimated);
   EXPECT_NEAR(r.refreshHz, 61.0, 0.2);
-  EXPECT_EQ(flipSummaryLine(r), "flips 101 in 1.7 s at 61.00 Hz (estimated): estimated from return times, late 1, "
+  EXPECT_EQ(flipSummaryLine(r), "Not clean: 61 Hz display (estimated from flip times), refreshes per half-frame not "
+                                "known (no refresh information for each flip); 1 late flip by time, eye swaps "
+                                "unknown. Details: flips 101 in 1.7 s at 61.00 Hz (estimated): estimated from return times, late 1, "
                                 "eye swaps unknown");
   const std::string json = flipReportJson(r, "");
   EXPECT_NE(json.find("\"timing_source\": \"return times\""), std::string::npos);
@@ -259,7 +261,9 @@ TEST(FlipAnalysis, SummaryLineNamesCadenceLateAndSwaps) {
   FlipAnalysis a = analysed({joined(steady(3, 1), steady(7318, 1, 4))});
   a.refreshPeriod = kFrequency / 59.94;
   const FlipReport r = summariseFlips(a, -1);
-  EXPECT_EQ(flipSummaryLine(r), "flips 7321 in 122.0 s at 59.94 Hz (refresh counter): cadence 1, late 1, eye swaps 1");
+  EXPECT_EQ(flipSummaryLine(r), "Not clean: 59.94 Hz display (measured by the display's refresh counter), 1 refresh "
+                                "per half-frame: each half-frame on a refresh of its own; 1 late flip, 1 eye swap. "
+                                "Details: flips 7321 in 122.0 s at 59.94 Hz (refresh counter): cadence 1, late 1, eye swaps 1");
   const std::string json = flipReportJson(r, "[[0.0, 0, 0]]");
   EXPECT_NE(json.find("\"late\": {\"count\": 1, \"refreshes\": 1"), std::string::npos) << json;
   EXPECT_NE(json.find("\"events\": [{\"flip\": 3, \"time_s\": 0.066668, \"refreshes\": 1}]"), std::string::npos)
@@ -431,7 +435,9 @@ TEST_F(FlipRecorderTest, SimulatedDisplayWithStalls) {
   headless::stallDisplay(2);  // even: late, but the eyes stay as they were
   halfFrames(40);
   const std::string json = finish();
-  EXPECT_EQ(line_, "flips 121 in 2.1 s at 60.00 Hz (simulated display): cadence 1, late 2, eye swaps 1\n");
+  EXPECT_EQ(line_, "Not clean: 60 Hz display (simulated display), 1 refresh per half-frame: each half-frame on a "
+                   "refresh of its own; 2 late flips, 1 eye swap. Details: flips 121 in 2.1 s at 60.00 Hz (simulated "
+                   "display): cadence 1, late 2, eye swaps 1\n");
   EXPECT_TRUE(has(json, "\"flips\": 121,")) << json;
   EXPECT_TRUE(has(json, "\"half_frames\": 120,"));
   EXPECT_TRUE(has(json, "\"timing_source\": \"refresh counter\""));
@@ -489,7 +495,8 @@ TEST_F(FlipRecorderTest, WithoutARefreshTheReportSaysItEstimates) {
   start();
   halfFrames(30);
   const std::string json = finish();
-  EXPECT_EQ(line_.rfind("flips 30 in 0.5 s at 61.00 Hz (estimated): estimated from return times, late 0", 0), 0u)
+  EXPECT_NE(line_.find(" Details: flips 30 in 0.5 s at 61.00 Hz (estimated): estimated from return times, late 0"),
+            std::string::npos)
       << line_;
   EXPECT_TRUE(has(json, "\"timing_source\": \"return times\""));
   EXPECT_TRUE(has(json, "\"estimated\": true"));

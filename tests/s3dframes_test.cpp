@@ -197,7 +197,10 @@ TEST_F(S3dFramesTest, FlipReportOnTheScriptedClock) {
   std::ifstream err("stderr.txt");
   std::string line;
   std::getline(err, line);
-  EXPECT_EQ(line.rfind("flips 8 in 0.1 s at ", 0), 0u) << line;
+  // No display behind the scripted clock: the verdict says what it cannot know.
+  EXPECT_EQ(line.rfind("Not clean: ", 0), 0u) << line;
+  EXPECT_NE(line.find("refreshes per half-frame not known"), std::string::npos) << line;
+  EXPECT_NE(line.find(" Details: flips 8 in 0.1 s at "), std::string::npos) << line;
 }
 
 std::string fileBytes(const std::string& file) {

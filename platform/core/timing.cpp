@@ -11,7 +11,7 @@ using namespace s3d;
 
 namespace {
 
-constexpr std::int64_t kFramesPerSecond = 60;
+int framesPerSecond = kDefaultFrameRate;
 
 Clock& currentClock() {
   static Clock clock = systemClock();
@@ -94,11 +94,20 @@ std::int64_t waitUntil(const Clock& clock, std::int64_t tick) {
 }
 }  // namespace
 
+bool setFrameRate(int rate) {
+  if (rate != kFrameRateDisplay && (rate < 1 || rate > kMaxFrameRate)) return false;
+  framesPerSecond = rate;
+  return true;
+}
+
+int frameRate() { return framesPerSecond; }
+
 void paceFrame() {
   const Clock& clock = currentClock();
-  const std::int64_t wait = clock.frequency / (kFramesPerSecond + 1);
+  const bool waits = pacing.started && framesPerSecond != kFrameRateDisplay;
   // Done once more than `wait` whole ticks have passed.
-  const std::int64_t now = pacing.started ? waitUntil(clock, pacing.reference + wait + 1) : clock.now();
+  const std::int64_t wait = waits ? clock.frequency / (framesPerSecond + 1) : 0;
+  const std::int64_t now = waits ? waitUntil(clock, pacing.reference + wait + 1) : clock.now();
   pacing.reference = now;
   pacing.started = true;
 }

@@ -1,6 +1,8 @@
 // Scripted window system: what the screen shows. Each present is kept as a
 // Frame, the client area of the attached window as a user would see it.
-// There is no display, so there is no vertical blank to wait for.
+// Without a simulated display (Config::refreshTicks) there is no vertical
+// blank to wait for; with one, a present waits for its next refresh, which
+// is what --frame-rate display relies on.
 #include <algorithm>
 #include <cstdint>
 #include "platform/backend.h"

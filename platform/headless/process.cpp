@@ -42,6 +42,8 @@ void releasePlatformMemory() { logCall("releasePlatformMemory"); }
 void platformEndProcess(int exitCode) {
   logCall("platformEndProcess");
   finishFlipReport();
+  // A clean close becomes the failure --fail-on asked for, if the report found it.
+  if (exitCode == 0) exitCode = flipReportExitCode();
   if (state().exitHook) {
     state().exitHook(exitCode);
     // The hook must not come back; if it does, end here without unwinding.

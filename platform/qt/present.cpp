@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QWidget>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/backend.h"
 #include "platform/flip_timing.h"
@@ -21,6 +22,7 @@
 #include "platform/qt/present_sync.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/shared/frame_log.h"
+#include "platform/timing.h"
 
 using namespace s3d;
 
@@ -33,7 +35,28 @@ struct Attachment {
   // The buffer being presented right now; otherwise the core's back buffer.
   const Pixel* presenting = nullptr;
   int presentingWidth = 0, presentingHeight = 0;
+  bool rasterWaitTold = false;  // in the flip report of this screen
 } attached;
+
+// At the display's frame rate the raster path flips as fast as it draws:
+// QPainter has no wait for the display's refresh.
+const char* const kRasterCannotWait =
+    "raster path: no wait for the display's refresh, so --frame-rate display flips as fast as the frames are "
+    "drawn (OpenGL waits for the refresh)";
+
+void tellRasterCannotWait(const QtWindow& w) {
+  if (w.glSurface || frameRate() != kFrameRateDisplay) return;
+  static bool told = false;
+  if (!told) {
+    told = true;
+    std::fprintf(stderr, "s3dtool: %s\n", kRasterCannotWait);
+    std::fflush(stderr);
+  }
+  if (flipRecording() && !attached.rasterWaitTold) {
+    attached.rasterWaitTold = true;
+    notePresentProblem(kRasterCannotWait);
+  }
+}
 
 void refresh(WindowId window) {
   QtWindow* w = qtWindow(window);
@@ -98,6 +121,7 @@ bool backendAttachScreen(NativeWindow native, int offsetX, int offsetY) {
   attached.window = w->handle;
   attached.x = offsetX;
   attached.y = offsetY;
+  tellRasterCannotWait(*w);
   if (previous != w->handle) refresh(previous);
   return true;
 }
@@ -108,8 +132,9 @@ void backendDetachScreen() {
   refresh(previous);
 }
 
-// The OpenGL path waits inside the buffer swap of backendPresent, where the
-// driver knows the vertical blank; the raster path has no way to wait.
+// The OpenGL path waits inside the buffer swap of backendPresent (swap
+// interval 1), where the driver knows the vertical blank; on Wayland the
+// swap waits for the compositor's frame. The raster path has no way to wait.
 void backendWaitForVerticalBlank() {}
 
 void backendPresent(const Pixel* pixels, int width, int height) {
@@ -119,6 +144,7 @@ void backendPresent(const Pixel* pixels, int width, int height) {
   attached.presentingHeight = height;
   QtWindow* w = qtWindow(attached.window);
   if (flipRecording()) qtNoteScreenRate(w->screenArea);
+  tellRasterCannotWait(*w);
   // The raster view is painted into the frame's own surface; an OpenGL
   // surface asks for its feedback right before its swap.
   if (!w->glSurface && w->frame) qtAskPresentFeedback(w->frame->windowHandle());

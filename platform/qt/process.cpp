@@ -105,6 +105,8 @@ void reportStartupOutput(const std::string& text) {
 void platformEndProcess(int exitCode) {
   if (flipRecording()) qtCollectPresentFeedback(true);
   finishFlipReport();
+  // A clean close becomes the failure --fail-on asked for, if the report found it.
+  if (exitCode == 0) exitCode = flipReportExitCode();
   closeAllWindows();
   qtRemoveKeyFilter();
   clearWindowEvents();

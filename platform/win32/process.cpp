@@ -129,6 +129,8 @@ void reportStartupOutput(const std::string& text) {
 
 void platformEndProcess(int exitCode) {
   finishFlipReport();
+  // A clean close becomes the failure --fail-on asked for, if the report found it.
+  if (exitCode == 0) exitCode = flipReportExitCode();
   closeAllWindows();
   clearWindowEvents();
   std::fflush(nullptr);

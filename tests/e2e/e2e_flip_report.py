@@ -82,8 +82,9 @@ def main():
                 raise Failed("the wait before the effect (%.3f s) is in the intervals (max %.3f ms)"
                              % (waits[0]["seconds"], r["intervals_ms"]["max"]))
             with open(os.path.join(s.workdir, "s3dtool.log")) as f:
-                lines = [line.strip() for line in f if line.startswith("flips ")]
-            if len(lines) != 1 or not lines[0].startswith("flips %d in " % r["flips"]):
+                lines = [line.strip() for line in f if " Details: flips " in line]
+            # The verdict leads the line, as the JSON has it.
+            if len(lines) != 1 or not lines[0].startswith("%s Details: flips %d in " % (r["verdict"]["text"], r["flips"])):
                 raise Failed("summary lines: %r" % lines)
             print(lines[0])
             print("median %.3f ms, p99 %.3f ms, timing from %s, refresh %s Hz (%s), cpu share %s" % (

@@ -170,7 +170,7 @@ def native(args):
         answered = feedback["presented"] + feedback["discarded"]
         if not r["flips"] // 2 <= answered <= r["flips"]:
             raise Failed("%d flips, %d answered" % (r["flips"], answered))
-        summary = [line for line in text.splitlines() if line.startswith("flips ")]
+        summary = [line for line in text.splitlines() if " Details: flips " in line]
         wanted = "presentation feedback: presented %d, discarded %d; pixels exact" % (
             feedback["presented"], feedback["discarded"])
         if len(summary) != 1 or not summary[0].endswith(wanted):
@@ -206,7 +206,7 @@ def xwayland(args):
         r = read_report(report)
         if r["pixel_mapping"] != "unknown":
             raise Failed("pixel mapping %r" % r["pixel_mapping"])
-        summary = [line for line in text.splitlines() if line.startswith("flips ")]
+        summary = [line for line in text.splitlines() if " Details: flips " in line]
         if len(summary) != 1 or not summary[0].endswith("; pixels unknown"):
             raise Failed("summary line: %r" % summary)
         print("warned:", warnings[0])

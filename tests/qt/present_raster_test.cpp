@@ -5,8 +5,15 @@
 // lies below the window.
 #include <QImage>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "platform/qt/present.h"
+#include "platform/flip_report.h"
 #include "platform/screen.h"
+#include "platform/timing.h"
 #include "tests/qt/qt_support.h"
 
 using namespace s3d;
@@ -56,6 +63,41 @@ TEST_F(PresentRaster, PaintsOpaquePixelsIntoEveryKindOfBackingStore) {
   }
   closeScreen();
   closeWindow(w);
+}
+
+}  // namespace
+
+namespace {
+
+// QPainter cannot wait for a refresh: at the display's frame rate the
+// raster path says so once on standard error, and in the flip report.
+TEST_F(PresentRaster, AtTheDisplaysFrameRateSaysItCannotWaitForARefresh) {
+  if (qtUsesOpenGl()) GTEST_SKIP() << "screen areas present through OpenGL here";
+  ASSERT_TRUE(setFrameRate(kFrameRateDisplay));
+  const std::string report = (std::filesystem::temp_directory_path() / "s3d_qt_raster_rate.json").string();
+  std::string reason;
+  ASSERT_TRUE(startFlipReport(report, reason)) << reason;
+  testing::internal::CaptureStderr();
+  const WindowId w = openWindow(0, 0, 120, 90, "t");
+  ASSERT_NE(w, 0u);
+  ASSERT_NE(openScreenInWindow(windowHandle(w), 0, 0, 60, 40, 0, 0, 0), 0);
+  for (int i = 0; i < 4; ++i) {
+    noteHalfFrame(i % 2);
+    flipScreen(1);
+  }
+  finishFlipReport();
+  const std::string said = testing::internal::GetCapturedStderr();
+  setFrameRate(kDefaultFrameRate);
+  closeScreen();
+  closeWindow(w);
+  EXPECT_NE(said.find("s3dtool: raster path: no wait for the display's refresh"), std::string::npos) << said;
+  std::ifstream in(report);
+  std::stringstream json;
+  json << in.rdbuf();
+  EXPECT_NE(json.str().find("\"problem\": \"raster path: no wait for the display's refresh"), std::string::npos)
+      << json.str().substr(0, 800);
+  EXPECT_NE(json.str().find("\"frame_rate\": \"display\""), std::string::npos);
+  std::filesystem::remove(report);
 }
 
 }  // namespace

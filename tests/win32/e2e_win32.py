@@ -233,8 +233,9 @@ def check_flip_report(s, name, pauses):
     if name == "gdi" and r["vblank_wait"] not in waits:
         raise Failed("%s: the wait for the vertical blank is %r" % (name, r["vblank_wait"]))
     with open(os.path.join(s.workdir, "s3dtool.log")) as f:
-        lines = [line.strip() for line in f if line.startswith("flips ")]
-    if len(lines) != 1 or not lines[0].startswith("flips %d in " % r["flips"]):
+        lines = [line.strip() for line in f if " Details: flips " in line]
+    # The verdict leads the line, as the JSON has it.
+    if len(lines) != 1 or not lines[0].startswith("%s Details: flips %d in " % (r["verdict"]["text"], r["flips"])):
         raise Failed("%s: summary lines %r" % (name, lines))
     print("%s flip report: %d flips (%d not shown), interval median %.2f ms, p99 %.2f ms, max %.2f ms, "
           "timing from %s (wait: %s), refresh %s Hz (%s); pauses %d (%.2f s: %s)"

@@ -406,7 +406,8 @@ TEST(Win32StartupWords, LaterLinesReachTheConsoleOrPipeItWasStartedWith) {
     EXPECT_NE(run.boxes.front().find("Can not find"), std::string::npos) << run.boxes.front();
     EXPECT_TRUE(hasLineStarting(run.output, "s3dtool: " + missing + ": ")) << starterName(starter) << ": "
                                                                             << run.output;
-    EXPECT_TRUE(hasLineStarting(run.output, "flips ")) << starterName(starter) << ": " << run.output;
+    // The summary line: the verdict, then the details.
+    EXPECT_NE(run.output.find(" Details: flips "), std::string::npos) << starterName(starter) << ": " << run.output;
     EXPECT_TRUE(std::filesystem::exists(report)) << starterName(starter);
   }
   FreeConsole();

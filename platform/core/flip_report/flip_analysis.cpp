@@ -103,6 +103,13 @@ void followCadences(FlipAnalysis& a, const FlipSample& f, std::int64_t index, st
   }
 }
 
+// What the pacing aims at: the rate's wait, or at the display's rate one
+// refresh, once the refresh period is known; 0 while nothing is known.
+std::int64_t nominalInterval(const FlipAnalysis& a) {
+  if (a.nominalInterval > 0) return a.nominalInterval;
+  return static_cast<std::int64_t>(std::llround(a.refreshPeriod));
+}
+
 }  // namespace
 
 const char* pauseKindName(int bit) {
@@ -196,9 +203,10 @@ std::int64_t addFlip(FlipAnalysis& a, const FlipSample& f) {
   } else if (a.havePrevious) {
     const std::int64_t interval = f.returned - a.lastReturned;
     addInterval(a.intervals, interval);
-    if (f.parity != HalfFrame::None && a.previous.parity != HalfFrame::None &&
-        2 * interval > 3 * a.nominalInterval) {
-      keep(a.lateByTimeEvents, a.lateByTimeSeen, {a.flips, time, interval - a.nominalInterval});
+    const std::int64_t nominal = nominalInterval(a);
+    if (f.parity != HalfFrame::None && a.previous.parity != HalfFrame::None && nominal > 0 &&
+        2 * interval > 3 * nominal) {
+      keep(a.lateByTimeEvents, a.lateByTimeSeen, {a.flips, time, interval - nominal});
       a.lastLateByTime = true;
     }
   }
@@ -224,6 +232,7 @@ FlipReport summariseFlips(const FlipAnalysis& a, double cpuShare) {
   FlipReport r;
   static_cast<FlipCounts&>(r) = a;
   r.frequency = std::max<std::int64_t>(a.frequency, 1);
+  r.frameRate = a.frameRate;
   r.seconds = a.flips ? static_cast<double>(a.lastReturned - a.firstHanded) / r.frequency : 0;
   r.cpuShare = cpuShare;
   r.intervalMin = a.intervals.total ? a.intervals.min : 0;
@@ -268,7 +277,7 @@ FlipReport summariseFlips(const FlipAnalysis& a, double cpuShare) {
     r.late = a.lateByTime;
     r.lateEvents = a.lateByTimeEvents;
     r.lateOmitted = a.lateByTimeSeen - a.lateByTimeEvents.size();
-    r.lateThreshold = (3 * a.nominalInterval) / 2;
+    r.lateThreshold = (3 * nominalInterval(a)) / 2;
   }
   return r;
 }

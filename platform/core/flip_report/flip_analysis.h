@@ -104,7 +104,10 @@ struct FlipCounts {
 struct FlipAnalysis : FlipCounts {
   // Set before the first flip.
   std::int64_t frequency = 1;        // clock ticks per second
-  std::int64_t nominalInterval = 0;  // the interval the pacing aims at, in ticks
+  // The interval the pacing aims at, in ticks; 0 at the display's rate (the
+  // refresh period stands in once known).
+  std::int64_t nominalInterval = 0;
+  int frameRate = 60;  // the screen's frame rate, kFrameRateDisplay (0): the display's
   // May be set or refined at any time; used for counter jumps.
   double refreshPeriod = 0;          // ticks per refresh, 0 unknown
   s3d::RefreshSource periodSource = s3d::RefreshSource::Unknown;
@@ -143,6 +146,7 @@ std::int64_t addFlip(FlipAnalysis& a, const FlipSample& flip);
 // flips by time), and the figures worked out from them.
 struct FlipReport : FlipCounts, CadenceFindings {
   std::int64_t frequency = 1;
+  int frameRate = 60;  // as the screen had it, 0 the display's
   std::string feedbackSource;  // empty: no feedback per flip
   s3d::PixelMapping pixelMapping = s3d::PixelMapping::NotSaid;
   double seconds = 0;  // first hand-over to last return

@@ -1,5 +1,7 @@
 // The flip report as JSON and as the one summary line on standard error.
 #include "platform/core/flip_report/flip_json.h"
+#include "platform/core/flip_report/flip_verdict.h"
+#include "platform/timing.h"
 
 #include <cstdio>
 #include <sstream>
@@ -75,12 +77,29 @@ std::string jsonText(const std::string& text) {
   }
   return out;
 }
+// The verdict as the JSON leads with it.
+std::string verdictJson(const FlipReport& r) {
+  const FlipVerdict v = flipVerdict(r);
+  std::ostringstream s;
+  s << "{\"clean\": " << (v.clean ? "true" : "false") << ", \"text\": \"" << jsonText(v.line)
+    << "\", \"refresh_hz\": " << (r.refreshHz > 0 ? number(r.refreshHz, 3) : "null") << ", \"refresh_source\": \""
+    << refreshSourceName(r.refreshSource) << "\", \"refreshes_per_half_frame\": "
+    << (v.judged ? std::to_string(r.cadence) : "null")
+    << ", \"glasses\": " << (v.glasses.empty() ? "null" : "\"" + v.glasses + "\"")
+    << ", \"late_flips\": " << (v.judged || !r.fromCounter ? std::to_string(r.late) : "null")
+    << ", \"eye_swaps\": " << (v.judged ? std::to_string(r.swaps) : "null") << ", \"frame_rate\": "
+    << (r.frameRate == kFrameRateDisplay ? "\"display\"" : std::to_string(r.frameRate))
+    << ", \"advice\": " << (v.advice.empty() ? "null" : "\"" + jsonText(v.advice) + "\"") << "}";
+  return s.str();
+}
+
 }  // namespace
 
 std::string flipReportJson(const FlipReport& r, const std::string& recent) {
   std::ostringstream s;
   const char* timing = r.fromCounter ? "refresh counter" : "return times";
   s << "{\n"
+    << "  \"verdict\": " << verdictJson(r) << ",\n"
     << "  \"flips\": " << r.flips << ",\n"
     << "  \"half_frames\": " << r.halfFrames << ",\n"
     << "  \"seconds\": " << number(r.seconds, 3) << ",\n"
@@ -132,7 +151,7 @@ std::string flipReportJson(const FlipReport& r, const std::string& recent) {
 
 std::string flipSummaryLine(const FlipReport& r) {
   std::ostringstream s;
-  s << "flips " << r.flips << " in " << number(r.seconds, 1) << " s";
+  s << flipVerdict(r).line << " Details: flips " << r.flips << " in " << number(r.seconds, 1) << " s";
   if (r.refreshHz > 0) s << " at " << number(r.refreshHz, 2) << " Hz (" << refreshSourceName(r.refreshSource) << ")";
   if (r.fromCounter) {
     if (r.cadence > 0)

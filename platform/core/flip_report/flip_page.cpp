@@ -2,6 +2,7 @@
 // chosen apart from one another (late red, eye swaps violet, pauses grey,
 // intervals blue) so a late flip cannot be mistaken for a pause.
 #include "platform/core/flip_report/flip_page.h"
+#include "platform/core/flip_report/flip_verdict.h"
 
 #include <algorithm>
 #include <cmath>
@@ -300,6 +301,7 @@ std::string flipReportPage(const FlipReport& r, const std::vector<PageFlip>& fli
     << "p { max-width: 960px; font-size: 14px; }\n"
     << "svg { display: block; }\n"
     << "</style>\n</head>\n<body>\n<h1>Flip report</h1>\n"
+    << "<p class=\"verdict\"><strong>" << escaped(flipVerdict(r).line) << "</strong></p>\n"
     << summary(r) << "<h2>Every recorded interval</h2>\n";
   if (flips.size() < r.flips)
     s << "<p>The last " << flips.size() << " of " << r.flips

@@ -25,7 +25,6 @@ using namespace s3d;
 namespace {
 
 constexpr std::size_t kRecent = 4096;  // about half a minute at 144 Hz
-constexpr int kPacedRate = 61;          // the frame-rate wait is frequency / 61
 
 struct RecentFlip {
   std::int64_t handed = 0;
@@ -55,6 +54,16 @@ struct Recorder {
 
 // Windows may open before a report starts; the worst mapping of the process.
 PixelMapping worstMapping = PixelMapping::NotSaid;
+// --fail-on: the kinds asked for, and those the finished report found.
+std::uint8_t failureKinds = 0, failuresFound = 0;
+
+std::uint8_t failuresOf(const FlipReport& report) {
+  std::uint8_t found = 0;
+  if (report.late > 0) found |= FailLate;
+  if (report.fromCounter && report.cadence > 0 && report.swaps > 0) found |= FailSwap;
+  if (!report.fromCounter || report.cadence != 1) found |= FailCadence;
+  return found;
+}
 
 Recorder& recorder() {
   static Recorder r;
@@ -180,11 +189,19 @@ void finishFlipReport() {
       !r.page || writeAll(r.page, flipReportPage(report, pageFlips(r, report), r.analysis.intervals, fileName(r.path)));
   r.page = nullptr;
   std::fprintf(stderr, "%s\n", flipSummaryLine(report).c_str());
+  failuresFound = failuresOf(report) & failureKinds;
   if (!written) std::fprintf(stderr, "flip report: cannot write %s\n", r.path.c_str());
   if (!pageWritten) std::fprintf(stderr, "flip report: cannot write %s\n", r.pagePath.c_str());
   r = Recorder{};
   worstMapping = PixelMapping::NotSaid;
 }
+
+void failFlipReportOn(std::uint8_t kinds) {
+  failureKinds = kinds & (FailLate | FailSwap | FailCadence);
+  failuresFound = 0;
+}
+
+int flipReportExitCode() { return failuresFound ? kFlipFailureExitBase + failuresFound : 0; }
 
 void noteHalfFrame(int parity) {
   Recorder& r = recorder();
@@ -258,7 +275,8 @@ void flipHandedOver() {
   if (!r.on) return;
   if (r.begun == 0) {
     r.analysis.frequency = clockFrequency();
-    r.analysis.nominalInterval = clockFrequency() / kPacedRate;
+    r.analysis.frameRate = frameRate();
+    r.analysis.nominalInterval = frameRate() == kFrameRateDisplay ? 0 : clockFrequency() / (frameRate() + 1);
     r.cpuAtFirstFlip = processCpuSeconds();
     r.realAtFirstFlip = realSeconds();
   }
