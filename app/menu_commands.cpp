@@ -28,9 +28,11 @@ void moveShifts(std::int32_t step) {
   app.shiftB = static_cast<std::int32_t>(static_cast<std::uint32_t>(app.shiftB) + static_cast<std::uint32_t>(step));
 }
 
+}  // namespace
+
 // An effect reloads the picture from its file every time, so the user sees
 // it plain once before the effect takes over.
-void selectEffect(const EffectRow& effect) {
+void chooseEffect(const EffectRow& effect) {
   app.effectMode = effect.mode;
   // A drawing effect's time starts with the plain picture: the wait before
   // it was the user's, not the display's. (The main loop marks the rest.)
@@ -45,6 +47,8 @@ void selectEffect(const EffectRow& effect) {
     endQuads();
   }
 }
+
+namespace {
 
 void loadSourcePic() {
   const std::string path = openFileRequester("LOAD SOURCE-PICTURE", app.picturePath, kPictureFilePatterns, 0);
@@ -82,7 +86,7 @@ void handleMenuCommand(int event) {
       loadSourcePic();
       break;
     default:
-      if (const EffectRow* effect = effectRow(eventMenuId())) selectEffect(*effect);
+      if (const EffectRow* effect = effectRow(eventMenuId())) chooseEffect(*effect);
       break;
   }
 }

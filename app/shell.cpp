@@ -1,4 +1,7 @@
 // Start-up, the main loop and the normal shutdown.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "app/app_state.h"
@@ -13,6 +16,7 @@
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/sprites.h"
+#include "platform/timing.h"
 #include "platform/windowing.h"
 #include "render/effect_table.h"
 #include "render/effects.h"
@@ -107,13 +111,15 @@ namespace {
 constexpr int kIdleWaitMilliseconds = 1000 / 61;
 }  // namespace
 
-void runMainLoop() {
+void runMainLoop(std::int64_t closeAt) {
   for (;;) {
     noteFlipPause(PauseNoEffect, !effectDraws(app.effectMode));
     renderEffect(app.effectMode);
     // Without flips nothing paces the loop: rather than spin, the poll waits
     // for the next event, never longer than the flip a drawing effect makes.
     app.lastEvent = effectDraws(app.effectMode) ? pollWindowEvent() : waitWindowEvent(kIdleWaitMilliseconds);
+    // The time is up: the same close as the user's, whatever came meanwhile.
+    if (closeAt != 0 && clockNow() >= closeAt) app.lastEvent = CloseEvent;
     if (app.lastEvent != 0) handleMenuCommand(app.lastEvent);
     if (app.lastEvent == CloseEvent) break;
   }
@@ -125,10 +131,23 @@ void shutDown() {
   releaseAll();
 }
 
-int runProgram(const std::string& picture) {
+int runProgram(const RunOptions& options) {
   startUp();
-  if (!picture.empty()) showChosenPicture(picture);
-  runMainLoop();
+  const std::int64_t started = clockNow();
+  if (!options.picture.empty()) showChosenPicture(options.picture);
+  if (options.haveShiftA) app.shiftA = options.shiftA;
+  if (options.haveShiftB) app.shiftB = options.shiftB;
+  if (const EffectRow* effect = effectNamed(options.effect)) chooseEffect(*effect);
+  std::int64_t closeAt = 0;
+  if (options.seconds > 0)
+    closeAt = started + std::max<std::int64_t>(1, std::llround(options.seconds * static_cast<double>(clockFrequency())));
+  runMainLoop(closeAt);
   shutDown();
   return 0;
+}
+
+int runProgram(const std::string& picture) {
+  RunOptions options;
+  options.picture = picture;
+  return runProgram(options);
 }

@@ -1,14 +1,32 @@
 // The program's shell: start-up, main loop and shutdown.
 #pragma once
+#include <cstdint>
 #include <string>
 #include "app/messages.h"
 
-// The whole run; gives the exit code of a normal close (0). A picture given
-// is shown once start-up is done, as if chosen with "Load Source Pic".
+// What the command line asks of a run.
+struct RunOptions {
+  // Shown once start-up is done, as if chosen with "Load Source Pic".
+  std::string picture;
+  // A command-line effect name: chosen right after start-up (and after the
+  // picture), exactly as from the menu. Empty: none.
+  std::string effect;
+  // In place of sys.ini's shifts at start-up only; a later load reads sys.ini.
+  bool haveShiftA = false, haveShiftB = false;
+  std::int32_t shiftA = 0, shiftB = 0;
+  // Above 0: the window closes after this many seconds, as if the user
+  // closed it.
+  double seconds = 0;
+};
+
+// The whole run; gives the exit code of a normal close (0).
+int runProgram(const RunOptions& options);
 int runProgram(const std::string& picture = {});
 // Start-up up to the main loop, the loop itself, and the normal shutdown.
 void startUp();
-void runMainLoop();
+// closeAt: the clock reading (clockNow) at which the loop ends as if the
+// window had been closed; 0 never.
+void runMainLoop(std::int64_t closeAt = 0);
 void shutDown();
 
 void initSystems();
