@@ -9,6 +9,10 @@
 #    (app/messages.h);
 #  - the seam headers themselves include only each other and the standard
 #    library, so the program stays free of them by way of the seam too;
+#  - app/ may also include the command lines' plain headers
+#    (command_line/command_line.h and command_line/*_options.h), which in
+#    turn include only each other and the standard library: the parser
+#    library behind them stays out of the program;
 #  - no file of platform/core/ includes an OS header except its per-system
 #    files (*_posix.cpp, *_win32.cpp);
 #  - the rasteriser (platform/core/raster/) includes only itself, the pixel
@@ -46,6 +50,7 @@ file(GLOB_RECURSE program_files "${SOURCE_DIR}/app/*.cpp" "${SOURCE_DIR}/app/*.h
      "${SOURCE_DIR}/render/*.cpp" "${SOURCE_DIR}/render/*.h")
 set(seam "platform/[^/]+\\.h")
 set(app_leaves "app/(app_state|messages)\\.h")
+set(command_line_headers "command_line/(command_line|[a-z0-9_]+_options)\\.h")
 foreach(f IN LISTS program_files)
   file(RELATIVE_PATH rel "${SOURCE_DIR}" "${f}")
   if(rel MATCHES "^picture/")
@@ -55,8 +60,17 @@ foreach(f IN LISTS program_files)
     check_program_file("${f}" "^((render|picture)/[^/]+|${app_leaves}|${seam})$"
       "render/ includes only render/, picture/, app/app_state.h, app/messages.h and the seam")
   else()
-    check_program_file("${f}" "^((app|picture|render)/[^/]+|${seam})$"
+    check_program_file("${f}" "^((app|picture|render)/[^/]+|${seam}|${command_line_headers})$"
       "the program includes nothing below the seam")
+  endif()
+endforeach()
+
+file(GLOB command_line_files "${SOURCE_DIR}/command_line/*.h")
+foreach(f IN LISTS command_line_files)
+  file(RELATIVE_PATH rel "${SOURCE_DIR}" "${f}")
+  if(rel MATCHES "^${command_line_headers}$")
+    check_program_file("${f}" "^${command_line_headers}$"
+      "a command line's plain header includes only the others and the standard library")
   endif()
 endforeach()
 

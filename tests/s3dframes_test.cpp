@@ -1,5 +1,5 @@
-// The s3dframes command: its frames are the program's, and bad arguments
-// are refused with a usage line and exit code 2.
+// The s3dframes command: its frames are the program's. (Its command lines,
+// refused and taken, are in tests/tools/command_line_test.py.)
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -35,45 +35,6 @@ int runFrames(const std::string& args) {
 
 using S3dFramesTest = ProgramTest;
 
-TEST_F(S3dFramesTest, RefusesBadArgumentsSayingWhich) {
-  writeDemo(20, 10);
-  const struct {
-    const char* args;
-    const char* why;
-  } bad[] = {
-      {"", "no picture given"},
-      {"TESTGFX/XXXDEMO.png --out o", "--effect is missing"},
-      {"TESTGFX/XXXDEMO.png --effect sideways --out o", "--effect sideways: unknown effect"},
-      {"TESTGFX/XXXDEMO.png --effect no-s3d", "--out is missing"},
-      {"TESTGFX/XXXDEMO.png --effect no-s3d --out o --calls many",
-       "--calls many: not a whole number from 0 to 100000"},
-      {"TESTGFX/XXXDEMO.png --effect no-s3d --out o --shift-a 2147483648",
-       "--shift-a 2147483648: not a whole number from -2147483648 to 2147483647"},
-      {"TESTGFX/XXXDEMO.png --effect no-s3d --out o --seed -1", "--seed -1: not a whole number from 0 to 4294967295"},
-      {"TESTGFX/XXXDEMO.png --effect no-s3d --out o --desktop 100",
-       "--desktop 100: not WIDTHxHEIGHT with sides from 1 to 65535"},
-      {"TESTGFX/XXXDEMO.png --effect no-s3d --out o --bogus 1", "--bogus: unknown option"},
-      {"TESTGFX/XXXDEMO.png --effect no-s3d --out", "--out: needs a value"},
-      {"TESTGFX/XXXDEMO.png --effect no-s3d --out ''", "--out: the folder name is empty"},
-      {"TESTGFX/XXXDEMO.png other.png --effect no-s3d --out o",
-       "other.png: only one picture can be given (the first was TESTGFX/XXXDEMO.png)"},
-      {"TESTGFX/XXXDEMO.png --effect no-s3d --out o --flip-report", "--flip-report: needs a value"},
-      {"TESTGFX/XXXDEMO.png --effect no-s3d --out o --flip-report ''", "--flip-report: the file name is empty"},
-  };
-  for (const auto& c : bad) {
-    SCOPED_TRACE(c.args);
-    EXPECT_EQ(runFrames(c.args), 2);
-    std::ifstream err("stderr.txt");
-    std::string reason, usage, more;
-    std::getline(err, reason);
-    std::getline(err, usage);
-    EXPECT_EQ(reason, std::string("s3dframes: ") + c.why);
-    EXPECT_EQ(usage.rfind("usage: s3dframes", 0), 0u) << usage;
-    EXPECT_FALSE(std::getline(err, more)) << more;
-  }
-  EXPECT_FALSE(std::filesystem::exists(path("o")));
-}
-
 // A new effect is one row: the menu shows every row in its order, s3dframes
 // names every row and takes each name, drawing one frame per flip of a
 // drawing effect and none for one that only presents.
@@ -101,12 +62,10 @@ TEST_F(S3dFramesTest, TheMenuAndS3dframesListTheTableOfEffects) {
   headless::queueClose();
   EXPECT_EQ(runProgram(), 0);
 
-  ASSERT_EQ(runFrames("TESTGFX/XXXDEMO.png --out o"), 2);
-  std::ifstream err("stderr.txt");
-  std::string reason, usage;
-  std::getline(err, reason);
-  std::getline(err, usage);
-  EXPECT_NE(usage.find("(NAME: " + names + ")"), std::string::npos) << usage;
+  ASSERT_EQ(runFrames("--help >stdout.txt"), 0);
+  std::ifstream out("stdout.txt");
+  const std::string help((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  EXPECT_NE(help.find(names), std::string::npos) << help;
 
   for (const EffectRow& row : effectTable()) {
     SCOPED_TRACE(row.name);
@@ -138,7 +97,9 @@ TEST_F(S3dFramesTest, RemovesOnlyItsOwnEarlierOutputFirst) {
 
 TEST_F(S3dFramesTest, ARefusedPictureIsExplainedAfterTheBoxText) {
   std::ofstream("notes.txt") << "not a picture\n";
-  ASSERT_EQ(runFrames("notes.txt --effect no-s3d --calls 0 --out out"), 0);
+  // Refused: no frames, not even a black present.png.
+  EXPECT_EQ(runFrames("notes.txt --effect no-s3d --calls 0 --out out"), 1);
+  EXPECT_FALSE(std::filesystem::exists(path("out/present.png")));
   std::ifstream err("stderr.txt");
   std::vector<std::string> lines;
   for (std::string line; std::getline(err, line);) lines.push_back(line);
@@ -149,6 +110,7 @@ TEST_F(S3dFramesTest, ARefusedPictureIsExplainedAfterTheBoxText) {
   // once more by the effect's reload.
   ASSERT_GE(lines.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected);
+  EXPECT_EQ(lines.back(), "s3dframes: notes.txt: no frames written");
 }
 
 TEST_F(S3dFramesTest, WritesThePresentedFrameAndOneFramePerFlip) {

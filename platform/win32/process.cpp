@@ -70,7 +70,10 @@ bool bindToConsole(DWORD which, int fd, std::FILE* stream) {
 // letter shows whatever the console's code page; a pipe or file gets the
 // UTF-8 bytes. False where the handle takes nothing.
 bool writeStandardLine(DWORD which, const std::string& text) {
-  const std::string line = text + "\r\n";
+  // Every line of a text of several (the usage) ends as Windows ends lines.
+  std::string line;
+  for (const char c : text) line += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  line += "\r\n";
   const HANDLE h = GetStdHandle(which);
   if (!usable(h)) return false;
   DWORD written = 0;

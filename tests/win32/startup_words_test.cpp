@@ -1,6 +1,7 @@
 // What a user sees of s3dtool.exe's words: it is a GUI program, which
 // Windows gives no console. Started from a console (as a command prompt
-// starts it, without handing it any handles) the usage, the version, the
+// starts it, without handing it any handles) the usage (/? and --help, as
+// information), why a command line is refused, the version, the
 // problems met later and the flip report's summary go to that console;
 // started with a pipe, into the pipe; started from the desktop, the usage
 // and the version show in a box. A picture named in any script, given on
@@ -24,20 +25,30 @@
 namespace {
 
 constexpr char kBoxChild[] = "S3D_USAGE_BOX_CHILD";
-constexpr char kUsage[] = "usage: s3dtool [--flip-report FILE] [PICTURE] | s3dtool --version";
+constexpr char kUsage[] = "usage: s3dtool [OPTIONS] [--] [PICTURE]";
 
-const char* const kRefused[] = {"--bogus", "/?", "--flip-report"};
+// Refused command lines: the first line of what the program says, then the
+// usage line.
+struct Refused {
+  const char* argument;
+  const char* why;
+};
+const Refused kRefused[] = {
+    {"--bogus", "s3dtool: --bogus: unknown option (a picture whose name begins with - goes after --)"},
+    {"--flip-report", "s3dtool: --flip-report: 1 required FILE missing"},
+};
 
-// What a box shows for an argument, and the exit code after OK.
+// What a box shows for an argument (its start), and the exit code after
+// OK: 0 for the usage asked for, as for the version.
 struct Boxed {
   const char* argument;
   std::string text;
   DWORD code;
 };
 const Boxed kBoxed[] = {
-    {"--bogus", kUsage, 2},
-    {"/?", kUsage, 2},
-    {"--flip-report", kUsage, 2},
+    {"--bogus", std::string(kRefused[0].why) + "\n" + kUsage, 2},
+    {"/?", std::string(kUsage) + "\n", 0},
+    {"--help", std::string(kUsage) + "\n", 0},
     {"--version", std::string("s3dtool ") + S3D_VERSION, 0},
 };
 
@@ -98,7 +109,8 @@ TEST(Win32StartupWords, UsageGoesToTheConsoleTheProgramWasStartedFrom) {
   // A console of our own, empty, that the started program can attach to.
   FreeConsole();
   ASSERT_TRUE(AllocConsole());
-  for (const char* argument : kRefused) {
+  for (const Refused& refused : kRefused) {
+    const char* argument = refused.argument;
     HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -121,7 +133,11 @@ TEST(Win32StartupWords, UsageGoesToTheConsoleTheProgramWasStartedFrom) {
     }
     EXPECT_FALSE(boxed) << argument;
     EXPECT_EQ(endOf(tool), 2u) << argument;
-    EXPECT_NE(consoleText().find(kUsage), std::string::npos) << argument;
+    // The console wraps a long line, so the reason's start and the usage
+    // line are looked for each on its own.
+    const std::string text = consoleText();
+    EXPECT_NE(text.find(std::string(refused.why).substr(0, 40)), std::string::npos) << text;
+    EXPECT_NE(text.find(kUsage), std::string::npos) << text;
   }
   FreeConsole();
 }
@@ -141,8 +157,8 @@ TEST(Win32StartupWords, BoxChildSeesTheUsageInABox) {
       DWORD owner = 0;
       GetWindowThreadProcessId(box, &owner);
       if (owner == tool.dwProcessId) {
-        wchar_t buf[256] = {};
-        GetDlgItemTextW(box, 0xFFFF, buf, 256);
+        wchar_t buf[2048] = {};
+        GetDlgItemTextW(box, 0xFFFF, buf, 2048);
         text = narrow(buf);
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         break;
@@ -153,7 +169,7 @@ TEST(Win32StartupWords, BoxChildSeesTheUsageInABox) {
   for (const Boxed& row : kBoxed) {
     if (std::string(row.argument) != argument) continue;
     EXPECT_EQ(endOf(tool), row.code);
-    EXPECT_EQ(text, row.text);
+    EXPECT_EQ(text.rfind(row.text, 0), 0u) << text;
     return;
   }
   ADD_FAILURE() << "no row for " << argument;
@@ -377,15 +393,21 @@ bool hasLineStarting(const std::string& text, const std::string& start) {
 
 const Starter kStarters[] = {Starter::Console, Starter::Pipe};
 
-TEST(Win32StartupWords, VersionReachesTheConsoleOrPipeItWasStartedWith) {
+// The version and the usage (/? as Windows users ask, --help): information,
+// on the console or pipe, exit 0, no box.
+TEST(Win32StartupWords, VersionAndUsageReachTheConsoleOrPipeItWasStartedWith) {
   if (std::getenv(kBoxChild)) GTEST_SKIP() << "the box child";
-  const std::string version = std::string("s3dtool ") + S3D_VERSION;
-  for (Starter starter : kStarters) {
-    const ToolRun run = runTool(starter, L"--version", sourceFolder(), "");
-    EXPECT_EQ(run.code, 0u) << starterName(starter);
-    EXPECT_TRUE(run.boxes.empty()) << starterName(starter) << ": " << run.boxes.front();
-    EXPECT_TRUE(hasLineStarting(run.output, version)) << starterName(starter) << ": " << run.output;
-  }
+  const struct {
+    const wchar_t* argument;
+    std::string line;
+  } rows[] = {{L"--version", std::string("s3dtool ") + S3D_VERSION}, {L"/?", kUsage}, {L"--help", kUsage}};
+  for (const auto& row : rows)
+    for (Starter starter : kStarters) {
+      const ToolRun run = runTool(starter, row.argument, sourceFolder(), "");
+      EXPECT_EQ(run.code, 0u) << starterName(starter);
+      EXPECT_TRUE(run.boxes.empty()) << starterName(starter) << ": " << run.boxes.front();
+      EXPECT_TRUE(hasLineStarting(run.output, row.line)) << starterName(starter) << ": " << run.output;
+    }
   FreeConsole();
 }
 
