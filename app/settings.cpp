@@ -6,7 +6,9 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/messages.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 
 using namespace s3d;
 
@@ -36,7 +38,12 @@ void readSettings() {
 void saveSettings() {
   // Written whole and renamed into place, so a crash or a full disk never
   // leaves a torn file, and no old tail survives after the two lines. A file
-  // that cannot be written stays exactly as it was.
+  // that cannot be written stays exactly as it was, and the user is told:
+  // a save that seems to work but does not is worse than none.
   const std::string text = intToText(app.shiftA) + "\r\n" + intToText(app.shiftB) + "\r\n";
-  replaceFileWhole(settingsFileName(), text);
+  const std::string name = settingsFileName();
+  if (replaceFileWhole(name, text)) return;
+  const std::string why = "sys.ini could not be saved: " + lastReplaceFailure() + " (" + name + ")";
+  reportProblem(why);
+  showInfo(why);
 }

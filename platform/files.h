@@ -39,6 +39,10 @@ void closeAllFiles();
 // existing file cannot be opened for writing, is no regular file, or the
 // first step fails.
 bool replaceFileWhole(const std::string& name, const std::string& bytes);
+// Why the last replaceFileWhole that failed did, in the system's words
+// ("Permission denied", "No space left on device"), or "it is a folder";
+// empty before any failure.
+std::string lastReplaceFailure();
 
 std::string intToText(std::int32_t value);
 std::int32_t textToInt(const std::string& text);

@@ -21,6 +21,7 @@
 #include "app_support.h"
 #include "unprivileged.h"
 #include "platform/diagnostics.h"
+#include "platform/headless/headless.h"
 
 using testsupport::ProgramTest;
 
@@ -129,24 +130,76 @@ TEST_F(SettingsTest, SavesExactlyTwoLinesAndRoundTrips) {
   EXPECT_EQ(liveFileCount(), 0);
 }
 
-TEST_F(SettingsTest, FileThatCannotBeWrittenStaysAsItWas) {
-  // A folder named sys.ini can be opened for writing by nobody.
-  ASSERT_EQ(mkdir("sys.ini", 0755), 0);
-  app.shiftA = 1;
-  saveSettings();
-  struct stat st {};
-  ASSERT_EQ(stat("sys.ini", &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  rmdir("sys.ini");
-
-  // A read-only file, as a user who cannot override permissions (root
-  // drops to nobody in a child), in a folder open to everyone.
-  writeFile("sys.ini", "5\r\n6\r\n");
+// A save that cannot be made says so, in the "S3D: Info" box and on
+// standard error, naming the reason and the file, and leaves the old bytes.
+// Each case saves in a child: as nobody where permissions must hold (the
+// tests may run as root), with a file size limit (and SIGXFSZ ignored, so
+// the write fails instead) for a full disk.
+TEST_F(SettingsTest, SaveThatFailsSaysWhyAndKeepsTheOldBytes) {
+  const std::string old = "5\r\n6\r\n";
   const std::string dir = std::filesystem::current_path().string();
-  chmod(dir.c_str(), 0777);
-  chmod("sys.ini", 0444);
-  EXPECT_TRUE(saveAsUnprivilegedLeaves("5\r\n6\r\n"));
-  chmod(dir.c_str(), 0755);
+  const struct Case {
+    const char* name;
+    bool file;          // an old sys.ini, else none
+    mode_t fileMode, folderMode;
+    bool folderNamedSysIni;
+    rlim_t sizeLimit;   // RLIM_INFINITY: none
+    const char* reason;
+  } cases[] = {
+      {"read-only folder, no sys.ini", false, 0, 0555, false, RLIM_INFINITY, "Permission denied"},
+      {"read-only folder and sys.ini", true, 0444, 0555, false, RLIM_INFINITY, "Permission denied"},
+      {"read-only sys.ini", true, 0444, 0777, false, RLIM_INFINITY, "Permission denied"},
+      {"a folder named sys.ini", false, 0, 0777, true, RLIM_INFINITY, "it is a folder"},
+      {"full disk (file size limit)", true, 0666, 0777, false, 3, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.folderNamedSysIni) {
+      ASSERT_EQ(mkdir("sys.ini", 0755), 0);
+    }
+    if (c.file) {
+      writeFile("sys.ini", old);
+      chmod("sys.ini", c.fileMode);
+    }
+    chmod(dir.c_str(), c.folderMode);
+    const std::string expected = std::string("sys.ini could not be saved: ") + c.reason + " (" + dir + "/sys.ini)";
+    const bool told = testsupport::unprivileged(
+        [&] {
+          if (c.sizeLimit != RLIM_INFINITY) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{c.sizeLimit, c.sizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &small) != 0) return false;
+          }
+          app.shiftA = 1;
+          app.shiftB = 2;
+          saveSettings();
+          const auto& boxes = headless::messages();
+          const auto& problems = headless::problems();
+          const bool boxed = boxes.size() == 1 && boxes[0].title == "S3D: Info" && boxes[0].text == expected;
+          const bool said = problems.size() == 1 && problems[0] == expected;
+          if (!boxed || !said)
+            std::fprintf(stderr, "box: %s\nstderr: %s\n", boxes.empty() ? "none" : boxes.back().text.c_str(),
+                         problems.empty() ? "none" : problems.back().c_str());
+          return boxed && said;
+        },
+        true);
+    chmod(dir.c_str(), 0755);
+    EXPECT_TRUE(told) << expected;
+    struct stat st {};
+    if (c.folderNamedSysIni) {
+      EXPECT_TRUE(stat("sys.ini", &st) == 0 && S_ISDIR(st.st_mode));
+      rmdir("sys.ini");
+    } else if (c.file) {
+      EXPECT_EQ(readFile("sys.ini"), old);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists("sys.ini"));
+    }
+    std::remove("sys.ini");
+  }
+  // A save that works says nothing.
+  saveSettings();
+  EXPECT_TRUE(headless::messages().empty());
+  EXPECT_TRUE(headless::problems().empty());
 }
 
 // A save that fails partway over an existing sys.ini: a child may write only

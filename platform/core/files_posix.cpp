@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -165,22 +166,51 @@ bool rewriteInPlace(const std::string& name, const std::string& bytes) {
   return closeChecked(fd) && ok;
 }
 
+std::string lastReplaceFailureText;
+
+bool replaceWhole(const std::string& given, const std::string& bytes);
+
 }  // namespace
 
+// The system's reason is in errno at each failure below; a folder gets
+// plainer words than "Is a directory".
 bool replaceFileWhole(const std::string& given, const std::string& bytes) {
-  if (given.empty() || given.find('\0') != std::string::npos) return false;
+  errno = 0;
+  if (replaceWhole(given, bytes)) return true;
+  const int error = errno;
+  lastReplaceFailureText = error == EISDIR ? "it is a folder"
+                           : error != 0    ? std::strerror(error)
+                                           : "it could not be written";
+  return false;
+}
+
+std::string lastReplaceFailure() { return lastReplaceFailureText; }
+
+namespace {
+bool replaceWhole(const std::string& given, const std::string& bytes) {
+  if (given.empty() || given.find('\0') != std::string::npos) {
+    errno = EINVAL;
+    return false;
+  }
   const std::string name = followLinks(given);
-  if (name.empty()) return false;
+  if (name.empty()) {
+    errno = ELOOP;
+    return false;
+  }
 
   struct stat old;
   const bool exists = stat(name.c_str(), &old) == 0;
   if (exists) {
+    // Only a regular file is replaced; the reason then is what it is.
+    if (!S_ISREG(old.st_mode)) {
+      errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+      return false;
+    }
     // Refuse up front what the user could not write in place either.
     if (access(name.c_str(), W_OK) != 0) return false;
     const int probe = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (probe < 0) return false;
     close(probe);
-    if (!S_ISREG(old.st_mode)) return false;
   }
 
   static unsigned counter = 0;
@@ -213,7 +243,9 @@ bool replaceFileWhole(const std::string& given, const std::string& bytes) {
   ok = closeChecked(fd) && ok;
   ok = ok && rename(temp.c_str(), name.c_str()) == 0;
   if (!ok) {
+    const int error = errno;
     unlink(temp.c_str());
+    errno = error;
     return false;
   }
   // The rename is done, so the answer is yes; syncing the folder only makes
@@ -226,3 +258,4 @@ bool replaceFileWhole(const std::string& given, const std::string& bytes) {
   removeStaleTemps(name);
   return true;
 }
+}  // namespace

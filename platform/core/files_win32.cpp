@@ -192,18 +192,60 @@ bool renameOver(const std::wstring& temp, const std::wstring& name) {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+std::string lastReplaceFailureText;
+
+// The system's words for an error code, without the line end it adds.
+std::string systemMessage(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring words = n && text ? std::wstring(text, n) : std::wstring();
+  if (text) LocalFree(text);
+  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' '))
+    words.pop_back();
+  return words.empty() ? "error " + std::to_string(error) : narrow(words);
+}
+
+bool replaceWhole(const std::string& name, const std::string& bytes);
+
 }  // namespace
 
+// Each failure below leaves the system's reason as the last error; a
+// folder and a read-only file get plainer words.
 bool replaceFileWhole(const std::string& name, const std::string& bytes) {
-  if (name.empty() || name.find('\0') != std::string::npos) return false;
+  SetLastError(ERROR_SUCCESS);
+  if (replaceWhole(name, bytes)) return true;
+  const DWORD error = GetLastError();
+  lastReplaceFailureText = error == ERROR_DIRECTORY ? "it is a folder"
+                           : error == ERROR_FILE_READ_ONLY ? "the file is read-only"
+                           : error != ERROR_SUCCESS ? systemMessage(error)
+                                                    : "it could not be written";
+  return false;
+}
+
+std::string lastReplaceFailure() { return lastReplaceFailureText; }
+
+namespace {
+bool replaceWhole(const std::string& name, const std::string& bytes) {
+  if (name.empty() || name.find('\0') != std::string::npos) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
   const std::wstring wideName = widen(name);
-  if (wideName.empty()) return false;
+  if (wideName.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
 
   const DWORD attributes = GetFileAttributesW(wideName.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists) {
     // Refuse up front what the user could not write in place either.
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+      SetLastError(attributes & FILE_ATTRIBUTE_DIRECTORY ? ERROR_DIRECTORY : ERROR_FILE_READ_ONLY);
+      return false;
+    }
     const HANDLE probe =
         openExisting(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (probe == INVALID_HANDLE_VALUE) return false;
@@ -240,8 +282,13 @@ bool replaceFileWhole(const std::string& name, const std::string& bytes) {
     // be replaced: where it lets it be written, the save is not lost.
     ok = exists && heldByAnother(GetLastError()) && rewriteInPlace(name, bytes);
   }
+  const DWORD error = GetLastError();
   if (GetFileAttributesW(wideTemp.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileW(wideTemp.c_str());
-  if (!ok) return false;
+  if (!ok) {
+    SetLastError(error);
+    return false;
+  }
   removeStaleTemps(name);
   return true;
 }
+}  // namespace
