@@ -18,7 +18,15 @@ std::string overriddenRaster;
 }  // namespace
 
 std::string testgfxPath(const std::string& name) {
-  return currentDirectory() + kPathSeparator + "TESTGFX" + kPathSeparator + name;
+  const std::string here = currentDirectory() + kPathSeparator + "TESTGFX";
+  // Started in a folder without TESTGFX (the installed program typed in a
+  // terminal anywhere): the installed copy's pictures. sys.ini stays here.
+  if (!folderExists(here)) {
+    const std::string installed = installedDataFolder();
+    if (!installed.empty() && folderExists(installed + "TESTGFX"))
+      return installed + "TESTGFX" + kPathSeparator + name;
+  }
+  return here + kPathSeparator + name;
 }
 
 std::string rasterPicturePath() {
@@ -50,9 +58,11 @@ void loadSourcePicture(const std::string& path) {
     app.pictureWidth = static_cast<float>(spriteWidth(app.pictureSprite));
     app.pictureHeight = static_cast<float>(spriteHeight(app.pictureSprite));
   } else {
-    showInfo("Can not find:\n" + path + "\nProgram will continue");
-    // The box keeps its words; why the file was refused goes to the console.
-    reportProblem(path + ": " + lastLoadRefusal());
+    // The box keeps its words and adds why the file was refused, for a user
+    // who started from a menu and sees no console; the console gets it too.
+    const std::string why = lastLoadRefusal();
+    showInfo("Can not find:\n" + path + "\nProgram will continue\nReason: " + why);
+    reportProblem(path + ": " + why);
   }
 
   // Shrink once: a picture still too large afterwards stays so. The test

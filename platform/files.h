@@ -13,6 +13,12 @@ extern const char kPathSeparator;
 
 // The current directory, always ending with the separator; empty when unreadable.
 std::string currentDirectory();
+// The folder the installed program keeps its data in (the package's data
+// folder on Linux, the program's own folder on Windows), ending with the
+// separator; empty when there is none.
+std::string installedDataFolder();
+// True when the path names an existing folder.
+bool folderExists(const std::string& path);
 
 s3d::FileHandle openFileForReading(const std::string& name);
 // Opens read/write at offset 0, creating an empty file if needed; never truncates.

@@ -152,7 +152,7 @@ TEST_F(ProgramTest, MissingChosenFileIsReportedAndBecomesThePicturePath) {
   headless::queueAction([&] {
     const auto& m = headless::messages();
     ASSERT_EQ(m.size(), 2u);
-    EXPECT_EQ(m[0].text, "Can not find:\n" + missing + "\nProgram will continue");
+    EXPECT_EQ(m[0].text, "Can not find:\n" + missing + "\nProgram will continue\nReason: no such file");
     EXPECT_EQ(m[1].text, "Can not create gfx");
     EXPECT_EQ(headless::problems(), std::vector<std::string>{missing + ": no such file"});
     EXPECT_EQ(app.picturePath, missing);

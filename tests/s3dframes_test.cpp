@@ -95,7 +95,7 @@ TEST_F(S3dFramesTest, RemovesOnlyItsOwnEarlierOutputFirst) {
   EXPECT_TRUE(std::filesystem::is_directory(path("out/frame-900.png")));
 }
 
-TEST_F(S3dFramesTest, ARefusedPictureIsExplainedAfterTheBoxText) {
+TEST_F(S3dFramesTest, ARefusedPictureIsExplainedAndWritesNoFrames) {
   std::ofstream("notes.txt") << "not a picture\n";
   // Refused: no frames, not even a black present.png.
   EXPECT_EQ(runFrames("notes.txt --effect no-s3d --calls 0 --out out"), 1);
@@ -105,7 +105,8 @@ TEST_F(S3dFramesTest, ARefusedPictureIsExplainedAfterTheBoxText) {
   for (std::string line; std::getline(err, line);) lines.push_back(line);
   const std::vector<std::string> expected = {
       "S3D: Info: Can not find:", "notes.txt", "Program will continue",
-      "s3dframes: notes.txt: not a BMP, JPEG, TIFF or PNG picture", "S3D: Info: Can not create gfx"};
+      "Reason: not a BMP, JPEG, TIFF or PNG picture", "s3dframes: notes.txt: not a BMP, JPEG, TIFF or PNG picture",
+      "S3D: Info: Can not create gfx"};
   // Start-up's demonstration picture is the same file: reported the same way
   // once more by the effect's reload.
   ASSERT_GE(lines.size(), expected.size());

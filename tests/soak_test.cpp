@@ -110,7 +110,9 @@ void checkStep(const Model& m, unsigned step) {
   ASSERT_EQ(spriteHeight(app.pictureSprite), m.picture.height);
   ASSERT_EQ(headless::messages().size(), m.messages);
   if (m.picture.width == 0) {
-    ASSERT_EQ(headless::messages()[m.messages - 2].text, "Can not find:\n" + m.picture.path + "\nProgram will continue");
+    ASSERT_EQ(headless::messages()[m.messages - 2].text.rfind("Can not find:\n" + m.picture.path +
+                                                                  "\nProgram will continue\nReason: ", 0),
+              0u);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "platform/sprites.h"
 #include "platform/types.h"
 
+#include "platform/core/installed_data.h"
 #include "platform/core/sprite_objects.h"
 
 using namespace s3d;
@@ -183,24 +186,31 @@ TEST_F(ProgramTest, StripsHoldWhatTheBackBufferShowsOfLargePictures) {
 }
 
 TEST_F(ProgramTest, UnloadableDemonstrationPictureFallsBackToHalfTheDesktop) {
+  // Each with the reason the box adds below its own lines.
   struct Case {
     const char* name;
-    bool write;
-    const char* content;
-  } cases[] = {{"missing", false, ""}, {"text file", true, "not a picture\n"}};
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  } cases[] = {
+      {"missing", [](const std::string&) {}, "no such file"},
+      {"text file", [](const std::string& p) { std::ofstream(p) << "not a picture\n"; },
+       "not a BMP, JPEG, TIFF or PNG picture"},
+      {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "not a file"},
+      {"over the size limit",
+       [](const std::string& p) { testsupport::writeBmp(p, 16385, 1, testsupport::distinctPixel); },
+       "picture too large (or empty): 16385 x 1"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     headless::reset();
-    if (c.write) {
-      std::FILE* f = std::fopen(path("TESTGFX/XXXDEMO.png").c_str(), "wb");
-      std::fputs(c.content, f);
-      std::fclose(f);
-    }
-    headless::queueAction([] {
+    std::filesystem::remove_all(path("TESTGFX/XXXDEMO.png"));
+    c.make(path("TESTGFX/XXXDEMO.png"));
+    headless::queueAction([&c] {
       const auto& m = headless::messages();
       ASSERT_EQ(m.size(), 2u);
       EXPECT_EQ(m[0].title, "S3D: Info");
-      EXPECT_EQ(m[0].text, "Can not find:\n" + demonstrationPicturePath() + "\nProgram will continue");
+      EXPECT_EQ(m[0].text, "Can not find:\n" + demonstrationPicturePath() + "\nProgram will continue\nReason: " +
+                               c.reason);
       EXPECT_EQ(m[1].text, "Can not create gfx");
       EXPECT_EQ(app.pictureWidth, 960.0f);
       EXPECT_EQ(app.pictureHeight, 540.0f);
@@ -223,6 +233,57 @@ TEST_F(ProgramTest, DemonstrationPathDoublesTheSeparator) {
   const std::string cwd = std::filesystem::current_path().string() + sep;
   EXPECT_EQ(demonstrationPicturePath(), cwd + sep + "TESTGFX" + sep + "XXXDEMO.png");
   EXPECT_EQ(rasterPicturePath(), cwd + sep + "TESTGFX" + sep + "raster.png");
+}
+
+// Started in a folder without TESTGFX (the installed program typed in a
+// terminal anywhere), the two pictures come from the installed copy, and
+// sys.ini is still the current folder's. Where the folder has TESTGFX,
+// that is taken, as always.
+TEST_F(ProgramTest, PicturesComeFromTheInstalledCopyWhereTheFolderHasNoTestgfx) {
+  const std::string sep(1, kPathSeparator);
+  const std::string cwd = std::filesystem::current_path().string() + sep;
+  const std::filesystem::path installed = dir_ / "installed";
+  std::filesystem::create_directories(installed / "TESTGFX");
+  using testsupport::distinctPixel;
+  ASSERT_TRUE(testsupport::writeBmp((installed / "TESTGFX" / "XXXDEMO.png").string(), 24, 12, distinctPixel));
+  ASSERT_TRUE(testsupport::writeBmp((installed / "TESTGFX" / "raster.png").string(), 1, 12, distinctPixel));
+  std::ofstream("sys.ini", std::ios::binary) << "3\r\n-4\r\n";
+  overrideInstalledDataFolder(installed.string() + sep);
+  const struct {
+    const char* name;
+    bool testgfxHere;
+    std::string demo;
+    int width;
+  } cases[] = {
+      {"no TESTGFX here", false, installed.string() + sep + "TESTGFX" + sep + "XXXDEMO.png", 24},
+      {"TESTGFX here", true, cwd + sep + "TESTGFX" + sep + "XXXDEMO.png", 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless::reset();
+    std::filesystem::remove_all(path("TESTGFX"));
+    if (c.testgfxHere) {
+      std::filesystem::create_directory(path("TESTGFX"));
+      writeDemo(20, 10);
+    }
+    headless::queueAction([&] {
+      EXPECT_TRUE(headless::messages().empty()) << headless::messages().front().text;
+      EXPECT_EQ(app.picturePath, c.demo);
+      EXPECT_EQ(headless::mainWindowState().title,
+                "S3D - XXXDEMO.png - " + std::to_string(c.width) + " x " + (c.testgfxHere ? "10" : "12"));
+      // The raster picture is only there in the installed copy.
+      EXPECT_EQ(app.rasterSprite != 0, !c.testgfxHere);
+      EXPECT_EQ(app.shiftA, 3);
+      EXPECT_EQ(app.shiftB, -4);
+    });
+    headless::queueClose();
+    EXPECT_EQ(runProgram(), 0);
+  }
+  // Without an installed copy either, the folder's own path is named.
+  overrideInstalledDataFolder((dir_ / "nowhere").string() + sep);
+  std::filesystem::remove_all(path("TESTGFX"));
+  EXPECT_EQ(demonstrationPicturePath(), cwd + sep + "TESTGFX" + sep + "XXXDEMO.png");
+  overrideInstalledDataFolder("");
 }
 
 TEST_F(ProgramTest, WindowAndMenuAreBuiltAsListed) {

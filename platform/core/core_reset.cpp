@@ -21,6 +21,8 @@
 //   raster/kernel_choice.cpp  the kernel choice (chooseDrawKernels)
 //   flip_record.cpp the flip report being recorded (startFlipReport, written
 //                   once as the process ends)
+//   installed_data.cpp  a test's installed data folder
+//                   (overrideInstalledDataFolder with empty text)
 // Never reset, by design:
 //   scene_state.cpp the count of buffer changes (a snapshot of an
 //                   earlier screen must never match a later one)

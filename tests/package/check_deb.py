@@ -3,7 +3,8 @@ fields, every file a user expects (programs, pictures, desktop entry, icon,
 manual pages, copyright and changelog) with owner and mode, the desktop
 entry (desktop-file-validate, Exec, MimeType, Icon), the manual pages (man
 without warnings), the installed programs' --version, the menu launcher
-(the user's folder, the TESTGFX link, the picture argument), and lintian
+(the user's folder, the TESTGFX link, the picture argument), the installed
+s3dtool started in an empty folder showing the installed pictures, and lintian
 with no errors. Exit code 0 when all hold; else each finding on a line.
 
     check_deb.py PACKAGE.deb --version X.Y.Z
@@ -160,6 +161,41 @@ def program_findings(root, version):
     return found
 
 
+# Started on a private X server in the folder given: prints the main
+# window's title once it names a picture (or the last title after ten
+# seconds), then ends s3dtool.
+SHOW_TITLE = r"""
+"$1" & app=$!
+title=
+for i in $(seq 50); do
+  sleep 0.2
+  title=$(xwininfo -root -tree | grep -o '"S3D - [^"]*"' | head -n 1)
+  [ -n "$title" ] && break
+done
+echo "title: $title"
+kill $app
+wait $app
+"""
+
+
+def started_elsewhere_findings(root, scratch):
+    """The installed s3dtool typed in a terminal in an empty folder (a home
+    folder without TESTGFX): it shows the installed demonstration picture,
+    with no box, and leaves the folder empty."""
+    empty = os.path.join(scratch, "empty")
+    os.makedirs(empty)
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    done = run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "sh", "-c", SHOW_TITLE, "show-title",
+                os.path.join(root, "usr/bin/s3dtool")], cwd=empty, env=env)
+    found = []
+    if '"S3D - XXXDEMO.png - ' not in done.stdout:
+        found.append("s3dtool started in an empty folder did not show the installed picture: %r %r" %
+                     (done.stdout.strip(), done.stderr.strip()))
+    if os.listdir(empty):
+        found.append("s3dtool started in an empty folder wrote %s there" % os.listdir(empty))
+    return found
+
+
 def launcher_findings(root, version, scratch):
     """The launcher, once with the installed s3dtool and once in a copy of
     the tree whose s3dtool only reports where and how it was started."""
@@ -242,6 +278,7 @@ def main():
             return 1
         found = (control_findings(o.deb, o.version) + contents_findings(o.deb) + desktop_findings(root) +
                  document_findings(root, o.version) + program_findings(root, o.version) +
+                 started_elsewhere_findings(root, scratch) +
                  launcher_findings(root, o.version, scratch) + lintian_findings(o.deb))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

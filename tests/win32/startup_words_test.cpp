@@ -425,7 +425,8 @@ TEST(Win32StartupWords, LaterLinesReachTheConsoleOrPipeItWasStartedWith) {
                                 sourceFolder(), "no picture");
     EXPECT_EQ(run.code, 0u) << starterName(starter);
     ASSERT_FALSE(run.boxes.empty()) << starterName(starter);
-    EXPECT_NE(run.boxes.front().find("Can not find"), std::string::npos) << run.boxes.front();
+    // The box's own lines, then why, for a user who sees no console.
+    EXPECT_EQ(run.boxes.front(), "Can not find:\n" + missing + "\nProgram will continue\nReason: no such file");
     EXPECT_TRUE(hasLineStarting(run.output, "s3dtool: " + missing + ": ")) << starterName(starter) << ": "
                                                                             << run.output;
     // The summary line: the verdict, then the details.
@@ -463,6 +464,29 @@ TEST(Win32StartupWords, PictureNamedInAnyScriptIsShown) {
     const bool named = !run.titles.empty() && run.titles.back().find(row.name) != std::string::npos;
     EXPECT_TRUE(named) << row.name << ": " << (run.titles.empty() ? "no window" : run.titles.back());
   }
+}
+
+// The program as the zip holds it (TESTGFX beside s3dtool.exe), started
+// from another folder, a folder without TESTGFX: it shows the demonstration
+// picture from its own folder, with no box.
+TEST(Win32StartupWords, StartedFromAnotherFolderShowsItsOwnPictures) {
+  if (std::getenv(kBoxChild)) GTEST_SKIP() << "the box child";
+  Scratch scratch;
+  const std::filesystem::path unpacked = scratch.dir / L"s3dtool-unpacked";
+  const std::filesystem::path elsewhere = scratch.dir / L"somewhere else";
+  std::filesystem::create_directories(unpacked);
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::copy_file(widen(S3D_TOOL_EXE), unpacked / L"s3dtool.exe");
+  std::filesystem::copy(sourceFolder() + L"\\TESTGFX", unpacked / L"TESTGFX",
+                        std::filesystem::copy_options::recursive);
+  const std::string program = narrow((unpacked / L"s3dtool.exe").wstring());
+  const ToolRun run = runTool(Starter::Pipe, L"", elsewhere.wstring(), "XXXDEMO.png", program.c_str());
+  EXPECT_EQ(run.code, 0u);
+  EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
+  const bool shown = !run.titles.empty() && run.titles.back().find("XXXDEMO.png") != std::string::npos;
+  EXPECT_TRUE(shown) << (run.titles.empty() ? "no window" : run.titles.back()) << "\n" << run.output;
+  // Nothing was written in the folder it was started in.
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 // s3dframes names a file it cannot remove by its UTF-8 path, not by the
