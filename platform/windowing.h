@@ -13,11 +13,14 @@ constexpr int CloseEvent = 16;    // the user asked to close the window
 constexpr int kKeepPosition = -65535;
 }  // namespace s3d
 
+// Width and height are the client area's, below the menu bar: a menu bar
+// (createMenu) is added above that area and takes nothing from it.
 s3d::WindowId openWindow(int x, int y, int width, int height, const std::string& title);
 s3d::NativeWindow windowHandle(s3d::WindowId window);
 void closeWindow(s3d::WindowId window);
 void closeAllWindows();
-// kKeepPosition for x or y keeps that coordinate. Width and height include the menu bar.
+// kKeepPosition for x or y keeps that coordinate. Width and height are the
+// client area's, below the menu bar, as at openWindow.
 void resizeWindow(s3d::WindowId window, int x, int y, int width, int height);
 void setWindowTitle(s3d::WindowId window, const std::string& title);
 

@@ -15,7 +15,8 @@ namespace headless {
 struct Config {
   int desktopWidth = 1920;
   int desktopHeight = 1080;
-  // Height a menu bar takes from the top of a window that has one.
+  // Height of the menu bar a window that has one shows above its client
+  // area (the client area keeps the size asked for).
   int menuBarHeight = 0;
   // Frames kept in frames(); older ones are dropped first. 0 keeps none.
   std::size_t maxFrames = 64;
@@ -92,7 +93,9 @@ struct Shortcut {
 };
 struct WindowState {
   bool open = false;
-  int x = 0, y = 0, width = 0, height = 0;  // width x height includes the menu bar
+  // width x height is the client area below the menu bar, the size asked
+  // for; a menu bar (config().menuBarHeight rows) sits above it.
+  int x = 0, y = 0, width = 0, height = 0;
   std::string title;
   bool hasMenu = false;
   std::vector<MenuEntry> menus;

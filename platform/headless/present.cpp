@@ -66,7 +66,7 @@ void backendPresent(const Pixel* pixels, int width, int height) {
   if (s.config.maxFrames == 0) return;
 
   const int clientW = std::max(0, r->state.width);
-  const int clientH = std::max(0, r->state.height - menuBarHeightOf(r->state));
+  const int clientH = std::max(0, r->state.height);
   if (std::int64_t{clientW} * clientH > kMaxFramePixels) return;
 
   Frame f;

@@ -37,9 +37,4 @@ s3d::WindowId windowFromNative(s3d::NativeWindow native) {
   return liveRecord(handle) ? handle : 0;
 }
 
-int menuBarHeightOf(const WindowState& w) {
-  if (!w.hasMenu || state().config.menuBarHeight < 0) return 0;
-  return state().config.menuBarHeight;
-}
-
 }  // namespace headless

@@ -73,8 +73,6 @@ HandleTable<LiveWindow>& liveWindows();
 WindowRecord* liveRecord(s3d::WindowId handle);
 // The live window whose native token this is, 0 when none.
 s3d::WindowId windowFromNative(s3d::NativeWindow native);
-// Height the menu bar takes from the window (0 without one).
-int menuBarHeightOf(const WindowState& w);
 
 void logCall(const char* name);
 

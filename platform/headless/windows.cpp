@@ -1,6 +1,6 @@
 // Scripted window system: windows (open, close, move, size, title) as plain
-// records. There is no real frame, so the outer size is exactly the size
-// asked for and nothing is ever drawn on a desktop.
+// records. There is no real frame: the size asked for is the client area
+// below the menu bar, and nothing is ever drawn on a desktop.
 #include <memory>
 #include "platform/diagnostics.h"
 #include "platform/faults.h"

@@ -1,6 +1,7 @@
 // Qt window system: the menu bar. A QMenuBar inside the window (never the
 // desktop's global menu bar) with drop-down menus of plain items; choosing an
-// item queues MenuEvent with the item's id. When each step is taken is
+// item queues MenuEvent with the item's id. The bar goes above the screen
+// area, which keeps the size asked for. When each step is taken is
 // platform/shared/menu_bar.cpp's.
 #include <QAction>
 #include <QMainWindow>
@@ -18,9 +19,11 @@ using namespace s3d;
 namespace {
 QPointer<QMenuBar> currentBar;
 QPointer<QMenu> currentMenu;
+WindowId currentWindow = 0;  // the window the bar being filled is set in
 }  // namespace
 
 void forgetMenuBeingFilled() {
+  currentWindow = 0;
   currentBar = nullptr;
   currentMenu = nullptr;
 }
@@ -34,12 +37,16 @@ bool makeMenuBar(WindowId window) {
   w->menuBar = bar;
   currentBar = bar;
   currentMenu = nullptr;
+  currentWindow = window;
+  qtFitFrame(*w);
   return true;
 }
 
 bool addMenuToBar(const std::string& title) {
   currentMenu = currentBar ? currentBar->addMenu(QString::fromLocal8Bit(title)) : nullptr;
   if (!currentMenu) return false;
+  // A title may change the bar's height; the screen area keeps its size.
+  if (QtWindow* w = qtWindow(currentWindow)) qtFitFrame(*w);
   QObject::connect(currentMenu, &QMenu::aboutToShow, [] { noteFlipPause(PauseMenu, true); });
   QObject::connect(currentMenu, &QMenu::aboutToHide, [] { noteFlipPause(PauseMenu, false); });
   return true;

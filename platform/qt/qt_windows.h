@@ -23,6 +23,9 @@ struct QtWindow {
   QPointer<GlSurface> glSurface;  // its OpenGL surface; none on the raster path
   QPointer<QMenuBar> menuBar;
   std::vector<std::pair<int, int>> shortcuts;  // (virtual key, menu id)
+  // The screen area's size last asked for, physical pixels, cut to
+  // 1..kMaxPictureSide; the menu bar goes above it.
+  int askedWidth = 1, askedHeight = 1;
   ~QtWindow();
 };
 
@@ -40,4 +43,9 @@ QWidget* qtOwnerWidget();
 // requested pixel is lost, and back.
 int qtToLogical(const QWidget* widget, int physical);
 int qtToPhysical(const QWidget* widget, int logical);
+
+// Sizes the frame so that the screen area is the size last asked for and
+// the menu bar, as it is now, sits above it; called again whenever the
+// menu bar changes.
+void qtFitFrame(QtWindow& window);
 

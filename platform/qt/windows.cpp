@@ -1,5 +1,7 @@
 // Qt window system: top-level windows with a title bar, system menu and close
-// box, fixed in size. Sizes and positions are physical pixels; on a scaled
+// box, fixed in size. The size asked for is the screen area's, below the
+// menu bar: the menu bar is added above it, so a picture shown 1:1 keeps
+// its last row. Sizes and positions are physical pixels; on a scaled
 // display Qt's size is rounded up to the next whole device-independent unit,
 // and on X11 the window is then given its exact size in pixels. On Wayland
 // the compositor places the window and a buffer is a whole number of units
@@ -11,8 +13,10 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -74,14 +78,43 @@ void waitUntilShown(QMainWindow& frame) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// In device-independent units, rounded up; then, where the window system
-// allows it, in exact physical pixels.
-void setInsideSize(QMainWindow& frame, int width, int height) {
-  frame.setFixedSize(qtToLogical(&frame, clampSide(width)), qtToLogical(&frame, clampSide(height)));
-  qtSetNativeInsideSize(frame, clampSide(width), clampSide(height));
+// The height the frame's layout gives the menu bar at this width, in
+// device-independent units (Qt's own rule: the height for the width, else
+// the size hint's, within the bar's minimum and maximum); 0 without one.
+int menuBarRows(const QtWindow& w, int width) {
+  const QMenuBar* bar = w.menuBar;
+  // A bar just set in a shown window is shown by Qt a moment later: only
+  // one hidden on purpose takes no room.
+  const bool hiddenOnPurpose = bar && bar->isHidden() && bar->testAttribute(Qt::WA_WState_ExplicitShowHide);
+  if (!bar || hiddenOnPurpose || bar->isWindow()) return 0;
+  int rows = bar->heightForWidth(std::max(width, bar->minimumWidth()));
+  if (rows < 0) rows = bar->sizeHint().height();
+  return std::clamp(rows, std::max(bar->minimumHeight(), bar->minimumSizeHint().height()), bar->maximumHeight());
 }
 
 }  // namespace
+
+// In device-independent units, rounded up, the menu bar added; then, where
+// the window system allows it, in exact physical pixels.
+void qtFitFrame(QtWindow& w) {
+  if (!w.frame) return;
+  QMainWindow& frame = *w.frame;
+  const int width = qtToLogical(&frame, w.askedWidth);
+  const int bar = menuBarRows(w, width);
+  frame.setFixedSize(width, qtToLogical(&frame, w.askedHeight) + bar);
+  // Qt takes the frame's size in its units back from the window's pixels,
+  // rounded to the nearest unit, and gives the screen area what is left
+  // below the bar. At a scale such as 1.75 that can come out a row short
+  // of the size asked, which would hide the picture's last row: the window
+  // then gets the pixel more (black below the picture), never one less.
+  const auto areaAfterRounding = [&](int pixels, int above) {
+    return qtToPhysical(&frame, positionToLogical(&frame, pixels) - above);
+  };
+  int pixelsWide = w.askedWidth, pixelsHigh = w.askedHeight + qtToPhysical(&frame, bar);
+  for (int more = 0; more < 3 && areaAfterRounding(pixelsWide, 0) < w.askedWidth; ++more) ++pixelsWide;
+  for (int more = 0; more < 3 && areaAfterRounding(pixelsHigh, bar) < w.askedHeight; ++more) ++pixelsHigh;
+  qtSetNativeInsideSize(frame, pixelsWide, pixelsHigh);
+}
 
 QtWindow::~QtWindow() {
   // After the application object is gone its widgets may no longer be touched.
@@ -134,11 +167,13 @@ WindowId openWindow(int x, int y, int width, int height, const std::string& titl
   w->frame = frame;
   w->screenArea = qtMakeScreenArea(*w, frame);
   frame->setCentralWidget(w->screenArea);
-  setInsideSize(*frame, width, height);
+  w->askedWidth = clampSide(width);
+  w->askedHeight = clampSide(height);
+  qtFitFrame(*w);
   frame->show();
   waitUntilShown(*frame);
   // Only a window that exists can be given its size in pixels.
-  qtSetNativeInsideSize(*frame, clampSide(width), clampSide(height));
+  qtFitFrame(*w);
   qtJudgeWindowMapping(*frame);
   return handle;
 }
@@ -160,7 +195,9 @@ void resizeWindow(WindowId window, int x, int y, int width, int height) {
   QPoint corner = w->frame->pos();
   if (x != kKeepPosition) corner.setX(positionToLogical(w->frame, x));
   if (y != kKeepPosition) corner.setY(positionToLogical(w->frame, y));
-  setInsideSize(*w->frame, width, height);
+  w->askedWidth = clampSide(width);
+  w->askedHeight = clampSide(height);
+  qtFitFrame(*w);
   if (corner != w->frame->pos()) placeFrame(*w->frame, corner);
 }
 

@@ -29,7 +29,7 @@ bool makeMenuBar(WindowId window) {
   if (!w || !w->hwnd) return false;
   HMENU bar = CreateMenu();
   if (!bar) return false;
-  // The bar takes its height from the inside area; the frame keeps its size.
+  // The frame grows by the bar's height; the client area keeps its size.
   if (!SetMenu(w->hwnd, bar)) {
     DestroyMenu(bar);
     return false;
@@ -40,6 +40,7 @@ bool makeMenuBar(WindowId window) {
   currentBar = bar;
   currentMenu = nullptr;
   DrawMenuBar(w->hwnd);
+  win32FitFrame(*w);
   return true;
 }
 
@@ -54,6 +55,8 @@ bool addMenuToBar(const std::string& title) {
   }
   currentMenu = menu;
   redraw();
+  // A title may wrap the bar onto another row; the client area keeps its size.
+  if (Win32Window* w = win32Window(barWindow)) win32FitFrame(*w);
   return true;
 }
 

@@ -25,7 +25,8 @@ struct Win32Window {
   std::vector<ACCEL> shortcuts;
   // A flip-model swap chain was made on it: GDI can no longer draw there.
   bool hadFlipModel = false;
-  // The inside area last asked for, kept across changes of DPI.
+  // The client area (below the menu bar) last asked for, kept across
+  // changes of DPI and of the menu bar.
   int askedWidth = 1, askedHeight = 1;
 };
 
@@ -39,10 +40,14 @@ Win32Window* win32WindowFromHwnd(HWND hwnd);
 // one, else none.
 HWND win32OwnerWindow();
 
-// The outer size of a window whose inside area, menu bar included, is
-// width x height (each cut to 1..kMaxPictureSide) at `dpi`; with 0, or on a system
-// without per-DPI frames, at the system's own frame metrics.
-SIZE win32OuterSize(int width, int height, UINT dpi);
+// The outer size of a window whose client area is width x height (each cut
+// to 1..kMaxPictureSide) at `dpi`, with a menu bar of one row above it or
+// none; with 0, or on a system without per-DPI frames, at the system's own
+// frame metrics.
+SIZE win32OuterSize(int width, int height, UINT dpi, bool menuBar);
+// Sizes the window around the client area last asked for, with its menu
+// bar as it is now; called again whenever the menu bar changes.
+void win32FitFrame(Win32Window& window);
 // The window's DPI; 0 where the system cannot say.
 UINT win32WindowDpi(HWND hwnd);
 

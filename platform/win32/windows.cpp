@@ -2,10 +2,12 @@
 // a close box, no sizing border and no minimise or maximise box. Sizes and
 // positions are physical pixels (the process is per-monitor DPI aware).
 // Asking to close (close box, Alt+F4, the system menu) only queues
-// CloseEvent; the window goes when the program closes it. When the window
-// moves to a monitor of another scale, or the scale changes, the frame is
-// made again around the inside area last asked for, so that area stays
-// the same in physical pixels. Titles are UTF-8.
+// CloseEvent; the window goes when the program closes it. The size asked
+// for is the client area's, below the menu bar: the menu bar is added
+// above it, so a picture shown 1:1 keeps its last row. When the window
+// moves to a monitor of another scale, or the scale changes, the frame and
+// menu bar are made again around the client area last asked for, so that
+// area stays the same in physical pixels. Titles are UTF-8.
 #include <memory>
 #include <vector>
 
@@ -28,15 +30,27 @@ constexpr wchar_t kClassNameW[] = L"S3DWindow";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = 0;
 
-// Where the window should be for the inside area it was last asked for,
+// Where the window should be for the client area it was last asked for,
 // now that its DPI is `dpi`: at `corner`, or where it is when that is null.
+// The frame is computed for a menu bar of one row; a bar the system wraps
+// onto more rows (a narrow window) takes more, and the frame grows by what
+// the client area then lacks.
 void fitToDpi(HWND hwnd, UINT dpi, const POINT* corner) {
   const Win32Window* w = win32WindowFromHwnd(hwnd);
   if (!w || w->hwnd != hwnd) return;
-  const SIZE outer = win32OuterSize(w->askedWidth, w->askedHeight, dpi);
+  SIZE outer = win32OuterSize(w->askedWidth, w->askedHeight, dpi, w->menuBar != nullptr);
   UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
   if (!corner) flags |= SWP_NOMOVE;
   SetWindowPos(hwnd, nullptr, corner ? corner->x : 0, corner ? corner->y : 0, outer.cx, outer.cy, flags);
+  for (int round = 0; round < 3; ++round) {
+    RECT client{};
+    if (!GetClientRect(hwnd, &client)) return;
+    const int lackW = w->askedWidth - client.right, lackH = w->askedHeight - client.bottom;
+    if (lackW == 0 && lackH == 0) return;
+    outer.cx += lackW;
+    outer.cy += lackH;
+    SetWindowPos(hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  }
 }
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -70,15 +84,16 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       return 0;
     }
     case WM_GETDPISCALEDSIZE: {
-      // Asked before a DPI change: the frame for the new DPI around the
-      // same inside area, so the system does not scale the window.
+      // Asked before a DPI change: the frame and menu bar for the new DPI
+      // around the same client area, so the system does not scale the window.
       const Win32Window* w = win32WindowFromHwnd(hwnd);
       if (!w || w->hwnd != hwnd || lParam == 0) return FALSE;
-      *reinterpret_cast<SIZE*>(lParam) = win32OuterSize(w->askedWidth, w->askedHeight, LOWORD(wParam));
+      *reinterpret_cast<SIZE*>(lParam) =
+          win32OuterSize(w->askedWidth, w->askedHeight, LOWORD(wParam), w->menuBar != nullptr);
       return TRUE;
     }
     case WM_DPICHANGED: {
-      // One buffer pixel stays one physical pixel: the inside area keeps
+      // One buffer pixel stays one physical pixel: the client area keeps
       // its size, the frame and menu bar take the new DPI's; the corner is
       // where the system suggests, so the window stays on that monitor.
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);
@@ -100,13 +115,12 @@ UINT win32WindowDpi(HWND hwnd) {
   return hwnd && getDpi ? getDpi(hwnd) : 0;
 }
 
-SIZE win32OuterSize(int width, int height, UINT dpi) {
+SIZE win32OuterSize(int width, int height, UINT dpi, bool menuBar) {
   RECT r{0, 0, clampSide(width), clampSide(height)};
-  // The menu bar is part of the inside area, so it is not added here.
   const auto adjustForDpi = newerFunctions().adjustWindowRectExForDpi;
-  if (dpi == 0 || !adjustForDpi || !adjustForDpi(&r, kStyle, FALSE, kExStyle, dpi)) {
+  if (dpi == 0 || !adjustForDpi || !adjustForDpi(&r, kStyle, menuBar, kExStyle, dpi)) {
     r = RECT{0, 0, clampSide(width), clampSide(height)};
-    AdjustWindowRectEx(&r, kStyle, FALSE, kExStyle);
+    AdjustWindowRectEx(&r, kStyle, menuBar, kExStyle);
   }
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
@@ -159,7 +173,7 @@ WindowId openWindow(int x, int y, int width, int height, const std::string& titl
   w->handle = handle;
   w->askedWidth = clampSide(width);
   w->askedHeight = clampSide(height);
-  const SIZE guess = win32OuterSize(width, height, 0);
+  const SIZE guess = win32OuterSize(width, height, 0, false);
   w->hwnd = CreateWindowExW(kExStyle, kClassNameW, widen(title).c_str(), kStyle, x, y, guess.cx, guess.cy,
                             nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!w->hwnd) {
@@ -203,10 +217,12 @@ void resizeWindow(WindowId window, int x, int y, int width, int height) {
   const int top = y == kKeepPosition ? now.top : y;
   w->askedWidth = clampSide(width);
   w->askedHeight = clampSide(height);
-  const SIZE outer = win32OuterSize(width, height, win32WindowDpi(w->hwnd));
-  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-  if (left == now.left && top == now.top) flags |= SWP_NOMOVE;
-  SetWindowPos(w->hwnd, nullptr, left, top, outer.cx, outer.cy, flags);
+  const POINT corner{left, top};
+  fitToDpi(w->hwnd, win32WindowDpi(w->hwnd), left == now.left && top == now.top ? nullptr : &corner);
+}
+
+void win32FitFrame(Win32Window& w) {
+  if (w.hwnd) fitToDpi(w.hwnd, win32WindowDpi(w.hwnd), nullptr);
 }
 
 void setWindowTitle(WindowId window, const std::string& title) {

@@ -16,7 +16,7 @@ const char* name() { return "headless"; }
 void reset() {
   resetCore();
   headless::Config config;
-  config.menuBarHeight = 20;      // so a menu bar takes room, as on a real desktop
+  config.menuBarHeight = 20;      // so a menu bar has a height, as on a real desktop
   config.eventWhenScriptEmpty = 0;  // nothing pending, as on a real desktop
   headless::reset(config);
 }
@@ -25,7 +25,7 @@ bool settle(const std::function<bool()>& condition) { return condition(); }
 
 WindowShown windowShown(WindowId window) {
   const headless::WindowState s = headless::window(window);
-  return WindowShown{s.open, s.title, s.x, s.y, s.width, s.height};
+  return WindowShown{s.open, s.title, s.x, s.y, s.width, s.height, s.hasMenu ? headless::config().menuBarHeight : 0};
 }
 
 std::vector<MenuShown> menusShown(WindowId window) {
@@ -85,7 +85,7 @@ Picture clientAreaShown(WindowId window) {
   }
   // Nothing presented to it, or the screen has moved on: the area is black.
   p.width = s.width;
-  p.height = s.height - (s.hasMenu ? headless::config().menuBarHeight : 0);
+  p.height = s.height;
   p.pixels.assign(static_cast<std::size_t>(p.width) * std::max(p.height, 0), 0);
   return p;
 }

@@ -28,7 +28,8 @@ struct WindowShown {
   bool open = false;
   std::string title;
   int x = 0, y = 0;           // the outer corner
-  int width = 0, height = 0;  // the area inside the frame, menu bar included
+  int width = 0, height = 0;  // the client area below the menu bar
+  int menuBar = 0;            // rows of the menu bar above it, 0 without one
 };
 WindowShown windowShown(s3d::WindowId window);
 

@@ -56,7 +56,7 @@ class WindowSystem : public ::testing::Test {
       menuTitle("Project");
       menuItem(MenuLoadSourcePic, "Load Source Pic");
     }
-    probe::settle([&] { return probe::clientAreaShown(w).height < height || !withMenu; });
+    probe::settle([&] { return probe::windowShown(w).menuBar > 0 || !withMenu; });
     return w;
   }
 
@@ -118,6 +118,7 @@ TEST_F(WindowSystem, WindowOpensWithItsTitleSizeAndPlace) {
   EXPECT_EQ(s.y, 40);
   EXPECT_EQ(s.width, 640);
   EXPECT_EQ(s.height, 480);
+  EXPECT_EQ(s.menuBar, 0);
   setWindowTitle(w, "S3D - XXXDEMO.png - 716 x 538");
   EXPECT_EQ(probe::windowShown(w).title, "S3D - XXXDEMO.png - 716 x 538");
 }
@@ -147,6 +148,40 @@ TEST_F(WindowSystem, ResizeKeepsExactlyTheCoordinatesGivenAsKeepPosition) {
     EXPECT_EQ(s.width, 321);
     EXPECT_EQ(s.height, 123);
     closeWindow(w);
+  }
+}
+
+// The menu bar goes above the area asked for and takes nothing from it: a
+// picture shown 1:1 keeps its last row on screen. The program's own window
+// opens at 1280 x 1024 below its menu bar and is sized to pictures later.
+TEST_F(WindowSystem, MenuBarGoesAboveTheAreaAskedForAndTakesNothingFromIt) {
+  const WindowId w = openProgramWindow(1280, 1024);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(probe::settle([&] { return probe::windowShown(w).menuBar > 0; }));
+  const struct {
+    const char* name;
+    int width, height;
+    bool resize;
+  } sizes[] = {{"at start", 1280, 1024, false},
+               {"a fitted picture", 717, 538, true},
+               {"narrow", 120, 90, true},
+               {"odd sides", 333, 251, true},
+               {"back to the start", 1280, 1024, true}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.name);
+    if (size.resize) resizeWindow(w, kKeepPosition, kKeepPosition, size.width, size.height);
+    const auto asked = [&] {
+      const probe::WindowShown s = probe::windowShown(w);
+      return s.width == size.width && s.height == size.height;
+    };
+    probe::settle(asked);
+    const probe::WindowShown s = probe::windowShown(w);
+    EXPECT_EQ(s.width, size.width);
+    EXPECT_EQ(s.height, size.height);
+    EXPECT_GT(s.menuBar, 0);
+    const probe::Picture shown = probe::clientAreaShown(w);
+    EXPECT_EQ(shown.width, size.width);
+    EXPECT_EQ(shown.height, size.height);
   }
 }
 
@@ -366,6 +401,7 @@ TEST_F(WindowSystem, PresentFlipShowsTheBufferOneToOneAtItsOffsetClipped) {
       {"past the bottom right", 115, 66, true, 9, 6},
       {"wholly outside", 200, 0, false, 9, 6},
       {"larger than the area", 1, 1, true, 150, 120},
+      {"the area's size, below a menu bar", 0, 0, true, 120, 90},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,11 +411,7 @@ TEST_F(WindowSystem, PresentFlipShowsTheBufferOneToOneAtItsOffsetClipped) {
     // Nothing in between: the frame must be on show when the flip returns.
     const probe::Picture shown = probe::clientAreaShown(w);
     EXPECT_EQ(shown.width, 120);
-    if (c.withMenu) {
-      EXPECT_LT(shown.height, 90) << "the menu bar takes its height from the area";
-    } else {
-      EXPECT_EQ(shown.height, 90);
-    }
+    EXPECT_EQ(shown.height, 90) << "a menu bar takes nothing from the area";
     EXPECT_EQ(mismatches(shown, c.ox, c.oy, c.width, c.height), 0);
     closeScreen();
     closeWindow(w);

@@ -15,6 +15,7 @@ BLACK = (0, 0, 0)
 class Expected:
     def __init__(self, testgfx):
         demo = read_png(os.path.join(testgfx, "XXXDEMO.png"))
+        self.file_size = (demo.width, demo.height)
         self.width, self.height = fitted_size(demo.width, demo.height)
         self.picture = zoomed(demo, self.width, self.height)
         raster = read_png(os.path.join(testgfx, "raster.png"))
@@ -61,13 +62,17 @@ class Expected:
         return even & inside, odd & inside
 
 
-def wait_for_picture(session, expected):
-    """Waits until the window has the picture's size and shows the picture
-    1:1 below its menu bar; gives (window, x, y, width, height, menu bar)."""
+def wait_for_picture(session, expected, spare=0):
+    """Waits until the window's area below its menu bar has the picture's
+    size (or up to `spare` rows more) and shows the whole picture 1:1, its
+    last row included; gives (window, x, y, width, height, menu bar),
+    height being the window's inside area (the menu bar's rows and the
+    picture's)."""
     from session import wait_until
     window = session.main_window()
-    wait_until(lambda: session.geometry(window)[2:] == (expected.width, expected.height), 20,
-               "the window to take the picture's size")
+    wait_until(lambda: expected.width <= session.geometry(window)[2] <= expected.width + spare
+               and session.geometry(window)[3] > expected.height, 20,
+               "the window to take the picture's width, and its height below a menu bar")
     x, y, width, height = session.geometry(window)
 
     def shown():
@@ -76,7 +81,7 @@ def wait_for_picture(session, expected):
             menu = expected.menu_bar_height(shot, x, y)
         except Failed:
             return None
-        return None if expected.mismatched_rows(shot, x, y + menu, height - menu) else menu
+        return None if expected.mismatched_rows(shot, x, y + menu, expected.height) else menu
 
     try:
         # The window system repaints after the last resize on its own time.
@@ -84,8 +89,11 @@ def wait_for_picture(session, expected):
     except Failed:
         shot = session.screenshot()
         menu = expected.menu_bar_height(shot, x, y)
-        wrong = expected.mismatched_rows(shot, x, y + menu, height - menu)
-        raise Failed("%d rows differ from the picture, first %d" % (len(wrong), wrong[0]))
+        wrong = expected.mismatched_rows(shot, x, y + menu, expected.height)
+        raise Failed("%d of the picture's %d rows differ on screen, first %d, last %d (window %dx%d, menu bar %d)"
+                     % (len(wrong), expected.height, wrong[0], wrong[-1], width, height, menu))
+    if not expected.height <= height - menu <= expected.height + spare:
+        raise Failed("the area below the menu bar is %d rows, the picture %d" % (height - menu, expected.height))
     return window, x, y, width, height, menu
 
 

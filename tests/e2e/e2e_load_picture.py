@@ -55,11 +55,12 @@ def main():
             s.type_text(path)
             s.key("Return")
             wait_until(lambda: requester() is None, 10, "the dialog to take the path")
-            wait_until(lambda: s.geometry(window)[2:] == (300, 200), 20, "the window to take 300 x 200")
+            wait_until(lambda: s.geometry(window)[2:] == (300, 200 + menu), 20,
+                       "the area below the menu bar to take 300 x 200")
 
             def shown():
-                shot = s.screenshot(x, y + menu, 300, 200 - menu)
-                return all(shot.row(r) == picture.row(r) for r in range(200 - menu))
+                shot = s.screenshot(x, y + menu, 300, 200)
+                return all(shot.row(r) == picture.row(r) for r in range(200))
             wait_until(shown, 15, "the new picture 1:1 below the menu bar")
             title = s.title(window)
             if "nodot" not in title:

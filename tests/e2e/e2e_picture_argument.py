@@ -35,7 +35,8 @@ def main():
             title = s.title(window)
             if "given picture" not in title:
                 raise Failed("title %r does not name the picture" % title)
-            print("shown from the argument: %dx%d below a %d-row menu bar; title: %s" % (width, height, menu, title))
+            print("shown from the argument: %dx%d below a %d-row menu bar; title: %s"
+                  % (width, height - menu, menu, title))
 
     return run_main(body)
 

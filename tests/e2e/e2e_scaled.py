@@ -1,6 +1,9 @@
-"""The window's inside area is exactly the fitted picture's size in physical
-pixels at every usual scale factor, under a window manager (which applies
-the size hints), and shows the picture 1:1 below its menu bar."""
+"""The window's area below its menu bar is the fitted picture's size in
+physical pixels at every usual scale factor, under a window manager (which
+applies the size hints), and shows the whole picture 1:1, its last row
+included. Exactly that size at scale 1 and 2; at a scale that is no whole
+number, Qt's units may not say the size, and the area may then be one pixel
+larger (black), never smaller."""
 
 import sys
 
@@ -20,13 +23,15 @@ def main():
             with Session(args.app, args.testgfx, window_manager=True, env=env) as s:
                 s.start_app()
                 try:
-                    _, _, _, width, height, menu = wait_for_picture(s, expected)
+                    spare = 0 if float(factor).is_integer() else 1
+                    _, _, _, width, height, menu = wait_for_picture(s, expected, spare)
                 except Failed as failure:
                     window = s.main_window()
                     raise Failed("at scale %s: %s (inside area %s, picture %dx%d)" % (
                         factor, failure, s.geometry(window)[2:] if window else None,
                         expected.width, expected.height))
-                print("scale %s: inside area %dx%d, menu bar %d rows" % (factor, width, height, menu))
+                print("scale %s: area below the menu bar %dx%d, menu bar %d rows, picture %dx%d"
+                      % (factor, width, height - menu, menu, expected.width, expected.height))
 
     return run_main(body)
 

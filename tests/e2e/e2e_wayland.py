@@ -42,10 +42,9 @@ def doubled(row):
 
 def find_picture(s, picture, zoom):
     """Where the picture's top-left is on the output, each of its pixels
-    zoom x zoom output pixels; None when not there. The window's inside area
-    is the picture's size with the menu bar in it, so the picture's last
-    rows (as many as the menu bar is high, under 30 units) are cut off:
-    every row above them must be there, unchanged."""
+    zoom x zoom output pixels; None when not there. The area below the
+    menu bar is the picture's size: every row of it, the last included,
+    must be there, unchanged."""
     shot = s.screenshot()
     first = picture.row(0)
     if zoom == 2:
@@ -64,7 +63,7 @@ def find_picture(s, picture, zoom):
         shown = 0
         while shown < len(rows) and shot.row(y + shown, x, x + width) == rows[shown]:
             shown += 1
-        if len(rows) - shown < 30 * s.scale:
+        if shown == len(rows):
             return x, y
     return None
 
@@ -185,8 +184,9 @@ def xwayland(args):
         s.park_pointer()
         window = wait_until(lambda: s.x_window("^S3D"), 30, "the window on Xwayland")
         x, y, width, height = s.x_geometry(window)
-        if (width, height) != (expected.width, expected.height):
-            raise Failed("inside area %dx%d on X11" % (width, height))
+        if width != expected.width or height <= expected.height:
+            raise Failed("inside area %dx%d on X11, not the picture's %dx%d below a menu bar" % (
+                width, height, expected.width, expected.height))
         # Weston draws the X screen at the output's scale: the area covers
         # scale x scale output pixels per pixel, and the picture is nowhere 1:1.
         wait_until(lambda: s.flips("present"), 20, "the picture presented")

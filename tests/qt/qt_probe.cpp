@@ -46,8 +46,12 @@ WindowShown windowShown(WindowId window) {
   QtWindow* w = qtWindow(window);
   if (!w || !w->frame) return {};
   QMainWindow* f = w->frame;
-  return WindowShown{f->isVisible(), f->windowTitle().toStdString(), qtToPhysical(f, f->x()),
-                     qtToPhysical(f, f->y()), qtToPhysical(f, f->width()), qtToPhysical(f, f->height())};
+  // The screen area's top is where the menu bar ends.
+  const int bar = w->screenArea ? qtToPhysical(f, w->screenArea->y()) : 0;
+  return WindowShown{f->isVisible(),           f->windowTitle().toStdString(),
+                     qtToPhysical(f, f->x()),  qtToPhysical(f, f->y()),
+                     qtToPhysical(f, f->width()), qtToPhysical(f, f->height()) - bar,
+                     bar};
 }
 
 std::vector<MenuShown> menusShown(WindowId window) {

@@ -35,19 +35,23 @@ TEST_F(WindowTest, OpensAFixedTopLevelWithTitleAndCloseBoxOnly) {
     EXPECT_FALSE(flags.testFlag(unwanted)) << unwanted;
 }
 
-TEST_F(WindowTest, MenuBarTakesItsHeightFromTheInsideArea) {
+// The bar as Qt lays it out sits above the screen area, which keeps the
+// size asked for; the frame is the two together.
+TEST_F(WindowTest, MenuBarGoesAboveTheScreenArea) {
   const WindowId w = openWindow(0, 0, 400, 300, "t");
   ASSERT_NE(createMenu(windowHandle(w)), 0);
   menuTitle("Project");
   menuItem(1, "Load Source Pic");
   QtWindow* q = qtWindow(w);
-  ASSERT_TRUE(waitFor([&] { return q->screenArea->y() > 0; }));
+  ASSERT_TRUE(waitFor([&] { return q->screenArea->y() > 0 && q->menuBar->isVisible(); }));
   const int bar = q->menuBar->height();
   EXPECT_GT(bar, 0);
-  EXPECT_EQ(physicalSize(q->frame), QSize(400, 300));
   EXPECT_EQ(q->screenArea->y(), bar);
-  EXPECT_EQ(q->screenArea->height(), q->frame->height() - bar);
-  EXPECT_EQ(q->screenArea->width(), q->frame->width());
+  EXPECT_EQ(physicalSize(q->screenArea), QSize(400, 300));
+  EXPECT_EQ(physicalSize(q->frame), QSize(400, 300 + bar));
+  resizeWindow(w, kKeepPosition, kKeepPosition, 250, 120);
+  ASSERT_TRUE(waitFor([&] { return physicalSize(q->screenArea) == QSize(250, 120); }));
+  EXPECT_EQ(q->screenArea->y(), q->menuBar->height());
 }
 
 TEST_F(WindowTest, SizesOutsideWhatAWindowCanBeAreCut) {

@@ -1,6 +1,7 @@
-// The window across DPIs and at its first show: the frame is computed for
-// the DPI asked, a DPI change (a move to a monitor of another scale, or a
-// change of the scale) keeps the inside area exactly as last asked, and a
+// The window across DPIs and at its first show: the frame and menu bar are
+// computed for the DPI asked, a DPI change (a move to a monitor of another
+// scale, or a change of the scale) keeps the client area below the menu bar
+// exactly as last asked, and a
 // starter asking for a maximised or minimised first window gets a normal
 // one. The DPI changes are played by sending the window the messages the
 // system sends; Wine's own monitor stays at one DPI.
@@ -31,12 +32,13 @@ struct PlayedFrames {
   static inline BOOL askedMenu = TRUE;
   static int side(UINT dpi) { return static_cast<int>(dpi) / 12; }     // 8 at 96 DPI
   static int caption(UINT dpi) { return static_cast<int>(dpi) / 3; }  // 32 at 96 DPI
+  static int menuRow(UINT dpi) { return static_cast<int>(dpi) / 5; }  // 19 at 96 DPI
   static BOOL WINAPI adjust(LPRECT r, DWORD, BOOL menu, DWORD, UINT dpi) {
     askedDpi = dpi;
     askedMenu = menu;
     r->left -= side(dpi);
     r->right += side(dpi);
-    r->top -= caption(dpi) + side(dpi);
+    r->top -= caption(dpi) + side(dpi) + (menu ? menuRow(dpi) : 0);
     r->bottom += side(dpi);
     return TRUE;
   }
@@ -52,45 +54,47 @@ class KeptFunctions {
   NewerFunctions kept_;
 };
 
-SIZE systemOuterSize(int width, int height) {
+SIZE systemOuterSize(int width, int height, BOOL menu) {
   RECT r{0, 0, width, height};
-  AdjustWindowRectEx(&r, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, FALSE, 0);
+  AdjustWindowRectEx(&r, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, menu, 0);
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-TEST(Win32OuterSize, FrameIsTheOneOfTheDpiAskedAroundTheWholeInsideArea) {
+TEST(Win32OuterSize, FrameAndMenuBarAreTheOnesOfTheDpiAskedAroundTheClientArea) {
   KeptFunctions kept;
   newerFunctions().adjustWindowRectExForDpi = &PlayedFrames::adjust;
   const struct {
     int width, height;
     int insideWidth, insideHeight;  // after the cut to 1..16384
   } sizes[] = {{640, 480, 640, 480}, {1, 1, 1, 1}, {0, -5, 1, 1}, {20000, 300, 16384, 300}};
-  for (const UINT dpi : {96u, 120u, 144u, 192u}) {
-    for (const auto& s : sizes) {
-      PlayedFrames::askedDpi = 0;
-      PlayedFrames::askedMenu = TRUE;
-      const SIZE outer = win32OuterSize(s.width, s.height, dpi);
-      EXPECT_EQ(PlayedFrames::askedDpi, dpi);
-      // The menu bar is inside the area asked for, never added to it.
-      EXPECT_FALSE(PlayedFrames::askedMenu);
-      EXPECT_EQ(outer.cx, s.insideWidth + 2 * PlayedFrames::side(dpi)) << dpi << " " << s.width;
-      EXPECT_EQ(outer.cy, s.insideHeight + PlayedFrames::caption(dpi) + 2 * PlayedFrames::side(dpi))
-          << dpi << " " << s.height;
-    }
-  }
+  for (const UINT dpi : {96u, 120u, 144u, 192u})
+    for (const bool menu : {false, true})
+      for (const auto& s : sizes) {
+        PlayedFrames::askedDpi = 0;
+        PlayedFrames::askedMenu = !menu;
+        const SIZE outer = win32OuterSize(s.width, s.height, dpi, menu);
+        EXPECT_EQ(PlayedFrames::askedDpi, dpi);
+        // The menu bar is added above the area asked for, never taken from it.
+        EXPECT_EQ(PlayedFrames::askedMenu, menu);
+        EXPECT_EQ(outer.cx, s.insideWidth + 2 * PlayedFrames::side(dpi)) << dpi << " " << s.width;
+        EXPECT_EQ(outer.cy, s.insideHeight + PlayedFrames::caption(dpi) + 2 * PlayedFrames::side(dpi) +
+                                (menu ? PlayedFrames::menuRow(dpi) : 0))
+            << dpi << " " << s.height << " " << menu;
+      }
   // DPI unknown, or a Windows older than 1607 without the function: the
   // system's own frame.
-  EXPECT_EQ(win32OuterSize(640, 480, 0).cx, systemOuterSize(640, 480).cx);
+  EXPECT_EQ(win32OuterSize(640, 480, 0, true).cx, systemOuterSize(640, 480, TRUE).cx);
   newerFunctions().adjustWindowRectExForDpi = nullptr;
-  for (const UINT dpi : {96u, 192u}) {
-    const SIZE outer = win32OuterSize(640, 480, dpi);
-    EXPECT_EQ(outer.cx, systemOuterSize(640, 480).cx);
-    EXPECT_EQ(outer.cy, systemOuterSize(640, 480).cy);
-  }
+  for (const UINT dpi : {96u, 192u})
+    for (const BOOL menu : {FALSE, TRUE}) {
+      const SIZE outer = win32OuterSize(640, 480, dpi, menu);
+      EXPECT_EQ(outer.cx, systemOuterSize(640, 480, menu).cx);
+      EXPECT_EQ(outer.cy, systemOuterSize(640, 480, menu).cy);
+    }
 }
 
 // Without the newer functions (Windows 10 before 1607) the window still
-// opens with its exact inside area.
+// opens with its exact client area, and keeps it under a menu bar.
 TEST(Win32OuterSize, OlderWindowsWithoutPerDpiFunctionsStillGetsTheExactArea) {
   KeptFunctions kept;
   newerFunctions() = NewerFunctions{};
@@ -98,6 +102,13 @@ TEST(Win32OuterSize, OlderWindowsWithoutPerDpiFunctionsStillGetsTheExactArea) {
   const WindowId window = openWindow(0, 0, 320, 200, "S3D-Older");
   ASSERT_NE(window, 0u);
   RECT client{};
+  GetClientRect(win32Window(window)->hwnd, &client);
+  EXPECT_EQ(client.right, 320);
+  EXPECT_EQ(client.bottom, 200);
+  ASSERT_EQ(createMenu(windowHandle(window)), 1);
+  menuTitle("Project");
+  menuItem(1, "Load Source Pic");
+  drain();
   GetClientRect(win32Window(window)->hwnd, &client);
   EXPECT_EQ(client.right, 320);
   EXPECT_EQ(client.bottom, 200);
@@ -113,11 +124,6 @@ class Win32DpiChange : public ::testing::Test {
     ASSERT_NE(window_, 0u);
     hwnd_ = win32Window(window_)->hwnd;
     drain();
-    RECT outer{};
-    GetWindowRect(hwnd_, &outer);
-    POINT corner{0, 0};
-    ClientToScreen(hwnd_, &corner);
-    offset_ = POINT{corner.x - outer.left, corner.y - outer.top};
     ASSERT_EQ(createMenu(windowHandle(window_)), 1);
     menuTitle("Project");
     menuItem(1, "Load Source Pic");
@@ -130,31 +136,26 @@ class Win32DpiChange : public ::testing::Test {
     clearWindowEvents();
     _putenv_s("S3D_NO_D3D", "");
   }
-  // The inside area: from the frame's inner corner (found while there
-  // was no menu bar) to the client area's far corner.
+  // The client area below the menu bar.
   SIZE insideSize() const {
-    RECT outer{}, client{};
-    GetWindowRect(hwnd_, &outer);
+    RECT client{};
     GetClientRect(hwnd_, &client);
-    POINT end{client.right, client.bottom};
-    ClientToScreen(hwnd_, &end);
-    return SIZE{end.x - (outer.left + offset_.x), end.y - (outer.top + offset_.y)};
+    return SIZE{client.right, client.bottom};
   }
 
   WindowId window_ = 0;
   HWND hwnd_ = nullptr;
-  POINT offset_{};
 };
 
-// Asked before the change: the frame of the new DPI around the same inside
-// area, not the system's scaled size.
+// Asked before the change: the frame and menu bar of the new DPI around the
+// same client area, not the system's scaled size.
 TEST_F(Win32DpiChange, ScaledSizeAskedBeforeTheChangeKeepsTheInsideArea) {
   for (const UINT dpi : {96u, 120u, 144u, 192u}) {
     SIZE proposed{1, 1};
     const LRESULT answered = SendMessageW(hwnd_, WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&proposed));
     EXPECT_TRUE(answered) << dpi;
     RECT expected{0, 0, 640, 480};
-    ASSERT_TRUE(AdjustWindowRectExForDpi(&expected, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, FALSE, 0, dpi));
+    ASSERT_TRUE(AdjustWindowRectExForDpi(&expected, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, TRUE, 0, dpi));
     EXPECT_EQ(proposed.cx, expected.right - expected.left) << dpi;
     EXPECT_EQ(proposed.cy, expected.bottom - expected.top) << dpi;
   }
@@ -175,7 +176,7 @@ TEST_F(Win32DpiChange, AfterTheChangeTheInsideAreaIsTheLastAskedOneToOne) {
   for (const UINT from : {144u, 120u, 192u}) {
     // As the system leaves it: the outer size of the old DPI scaled.
     RECT old{0, 0, 640, 480};
-    AdjustWindowRectExForDpi(&old, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, FALSE, 0, from);
+    AdjustWindowRectExForDpi(&old, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, TRUE, 0, from);
     const int scaledW = MulDiv(old.right - old.left, static_cast<int>(dpi), static_cast<int>(from));
     const int scaledH = MulDiv(old.bottom - old.top, static_cast<int>(dpi), static_cast<int>(from));
     SetWindowPos(hwnd_, nullptr, 0, 0, old.right - old.left, old.bottom - old.top, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -294,11 +294,12 @@ def direct3d_run(args, expected):
         except Failed:
             s.screenshot_to(os.path.join(s.workdir, "dialog.png"))
             raise
-        wait_until(lambda: s.geometry(window)[2:] == (300, 200), 20, "the window to take 300 x 200")
+        wait_until(lambda: s.geometry(window)[2:] == (300, 200 + menu), 20,
+                       "the area below the menu bar to take 300 x 200")
 
         def shown():
-            shot = s.screenshot(x, y + menu, 300, 200 - menu)
-            return all(shot.row(r) == picture.row(r) for r in range(200 - menu))
+            shot = s.screenshot(x, y + menu, 300, 200)
+            return all(shot.row(r) == picture.row(r) for r in range(200))
         wait_until(shown, 15, "the new picture 1:1 below the menu bar")
 
         # openbox puts the close box at the right end of the title bar.

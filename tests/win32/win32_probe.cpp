@@ -115,14 +115,15 @@ WindowShown windowShown(WindowId window) {
   RECT outer{}, client{};
   GetWindowRect(hwnd, &outer);
   GetClientRect(hwnd, &client);
-  POINT end{client.right, client.bottom};
-  ClientToScreen(hwnd, &end);
-  // The frame's own top edge (title bar and border), without the menu bar.
+  POINT corner{0, 0};
+  ClientToScreen(hwnd, &corner);
+  // The frame's own top edge (title bar and border), without the menu bar:
+  // the menu bar lies between it and the client area.
   RECT frame{0, 0, 0, 0};
   AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)), FALSE,
                            static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE)), GetDpiForWindow(hwnd));
   const int insideTop = outer.top - frame.top;
-  return WindowShown{true, textOf(hwnd), outer.left, outer.top, client.right, end.y - insideTop};
+  return WindowShown{true, textOf(hwnd), outer.left, outer.top, client.right, client.bottom, corner.y - insideTop};
 }
 
 std::vector<MenuShown> menusShown(WindowId window) {

@@ -36,9 +36,8 @@ void drain() {
   for (int i = 0; i < 50; ++i) pollWindowEvent();
 }
 
-// Where the client area starts inside the frame while there is no menu
-// bar: the top-left of the inside area, relative to the window's corner.
-POINT insideOffset(HWND hwnd) {
+// Where the client area starts, relative to the window's corner.
+POINT clientOffset(HWND hwnd) {
   RECT outer{};
   GetWindowRect(hwnd, &outer);
   POINT corner{0, 0};
@@ -46,15 +45,10 @@ POINT insideOffset(HWND hwnd) {
   return POINT{corner.x - outer.left, corner.y - outer.top};
 }
 
-// The inside area on the screen: from the frame's inner corner (menu bar
-// included) to the client area's far corner.
-RECT insideArea(HWND hwnd, POINT offset) {
-  RECT outer{}, client{};
-  GetWindowRect(hwnd, &outer);
+SIZE clientSize(HWND hwnd) {
+  RECT client{};
   GetClientRect(hwnd, &client);
-  POINT end{client.right, client.bottom};
-  ClientToScreen(hwnd, &end);
-  return RECT{outer.left + offset.x, outer.top + offset.y, end.x, end.y};
+  return SIZE{client.right, client.bottom};
 }
 
 // Closes a modal box of this thread once it shows, from another thread,
@@ -92,7 +86,6 @@ class Win32WindowSystem : public ::testing::Test {
     ASSERT_NE(window_, 0u);
     hwnd_ = win32Window(window_)->hwnd;
     drain();
-    offset_ = insideOffset(hwnd_);
   }
   void TearDown() override {
     closeScreen();
@@ -112,7 +105,6 @@ class Win32WindowSystem : public ::testing::Test {
 
   WindowId window_ = 0;
   HWND hwnd_ = nullptr;
-  POINT offset_{};
 };
 
 TEST_F(Win32WindowSystem, WindowOpensAtTheCornerWithTheInsideAreaAsked) {
@@ -132,16 +124,19 @@ TEST_F(Win32WindowSystem, WindowOpensAtTheCornerWithTheInsideAreaAsked) {
   EXPECT_EQ(client.right, 640);
   EXPECT_EQ(client.bottom, 480);
 
-  // The menu bar takes its height from the inside area; the frame stays.
+  // The menu bar goes above the client area, which keeps its size: the
+  // frame grows by the bar's height, and only downwards.
+  const POINT before = clientOffset(hwnd_);
   buildMenu();
-  const RECT inside = insideArea(hwnd_, offset_);
-  EXPECT_EQ(inside.right - inside.left, 640);
-  EXPECT_EQ(inside.bottom - inside.top, 480);
-  GetClientRect(hwnd_, &client);
-  EXPECT_LT(client.bottom, 480);
-  RECT after{};
-  GetWindowRect(hwnd_, &after);
-  EXPECT_EQ(after.bottom - after.top, outer.bottom - outer.top);
+  EXPECT_EQ(clientSize(hwnd_).cx, 640);
+  EXPECT_EQ(clientSize(hwnd_).cy, 480);
+  const POINT after = clientOffset(hwnd_);
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_GT(after.y, before.y) << "a menu bar above the client area";
+  RECT grown{};
+  GetWindowRect(hwnd_, &grown);
+  EXPECT_EQ(grown.top, outer.top);
+  EXPECT_EQ(grown.bottom - grown.top, outer.bottom - outer.top + (after.y - before.y));
 }
 
 TEST_F(Win32WindowSystem, ResizeKeepsWhatIsAskedToBeKept) {
@@ -155,9 +150,8 @@ TEST_F(Win32WindowSystem, ResizeKeepsWhatIsAskedToBeKept) {
     RECT before{};
     GetWindowRect(hwnd_, &before);
     resizeWindow(window_, c.x, c.y, 300, 200);
-    const RECT inside = insideArea(hwnd_, offset_);
-    EXPECT_EQ(inside.right - inside.left, 300);
-    EXPECT_EQ(inside.bottom - inside.top, 200);
+    EXPECT_EQ(clientSize(hwnd_).cx, 300);
+    EXPECT_EQ(clientSize(hwnd_).cy, 200);
     RECT now{};
     GetWindowRect(hwnd_, &now);
     EXPECT_EQ(now.left, c.keepX ? before.left : c.x);
