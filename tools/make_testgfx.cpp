@@ -1,14 +1,16 @@
-// Makes the two pictures in TESTGFX/: XXXDEMO.png, a 1024 x 768 scene whose
-// overlapping shaded shapes give clear depth cues and whose 1-pixel vertical
-// lines, magenta and pure black areas show what each effect does to single
-// columns and to transparent colours; and raster.png, 16 x 256, coloured
-// stripes on magenta (the transparent colour of the raster). The output is
-// the same on every run.
+// Makes the two pictures in TESTGFX/: XXXDEMO.png, an 800 x 600 scene (the
+// largest size the program shows without shrinking, so every pixel reaches
+// the screen 1:1) whose overlapping shaded shapes give clear depth cues and
+// whose patches of one-pixel stripes, magenta and pure black areas show what
+// each effect does to single columns and to the transparent colours; and
+// raster.png, 16 x 256, coloured stripes on magenta (the transparent colour
+// of the raster). The output is the same on every run.
 //   make_testgfx [folder]     (default: TESTGFX)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,8 @@ std::uint32_t shade(int r, int g, int b, double light) {
   return rgb(channel(r * light), channel(g * light), channel(b * light));
 }
 
-constexpr int kHorizon = 430;
+constexpr int kDemoWidth = 800, kDemoHeight = 600;
+constexpr int kHorizon = 340;
 
 void drawSkyAndFloor(Canvas& c) {
   for (int y = 0; y < c.height; ++y) {
@@ -57,7 +60,7 @@ void drawSkyAndFloor(Canvas& c) {
       }
       // A checkered floor in perspective: squares shrink and fade towards
       // the horizon.
-      const double depth = 9000.0 / (y - kHorizon + 12);
+      const double depth = 7000.0 / (y - kHorizon + 10);
       const double across = (x - c.width / 2) * depth / 300.0;
       const bool dark = ((int(std::floor(across / 40.0)) + int(std::floor(depth / 40.0))) & 1) != 0;
       const double fog = std::clamp((depth - 20.0) / 700.0, 0.0, 0.8);
@@ -110,45 +113,66 @@ void drawBox(Canvas& c, int x0, int y0, int size, int depth) {
     for (int y = y0 - k; y < y0 + size - k; ++y) c.set(x0 + size + k, y, shade(r, g, b, 0.6));
 }
 
-// One-pixel vertical lines in alternating colours: the finest detail a
-// column effect can move.
-void drawLinePanel(Canvas& c, int x0, int y0, int width, int bandHeight) {
-  const std::uint32_t pairs[][2] = {
-      {rgb(230, 30, 30), rgb(30, 220, 230)}, {kWhite, kBlack}, {rgb(240, 230, 20), rgb(30, 40, 220)}};
-  for (int band = 0; band < 3; ++band)
-    for (int y = y0 + band * bandHeight; y < y0 + (band + 1) * bandHeight; ++y)
-      for (int x = x0; x < x0 + width; ++x) c.set(x, y, pairs[band][(x - x0) & 1]);
+// Vertical stripes in bands, each band one pair of colours: an even/odd
+// column test. A band of one-pixel stripes shows one colour in the even
+// half-frame and the other in the odd one; each pair comes also the other
+// way round, so the two half-frames differ in every band. The last band has
+// two-pixel stripes, which stay whole in both. Black is the colour key,
+// magenta the transparent colour of the strips and the raster. x0 is even,
+// so a stripe's column in the file is its column on screen.
+constexpr std::uint32_t kRed = rgb(230, 30, 30), kCyan = rgb(30, 220, 230), kYellow = rgb(240, 230, 20),
+                        kBlue = rgb(30, 40, 220);
+struct StripeBand {
+  std::uint32_t even, odd;
+  int width;  // of one stripe
+};
+constexpr StripeBand kStripeBands[] = {{kRed, kCyan, 1},    {kCyan, kRed, 1},     {kWhite, kBlack, 1},
+                                       {kBlack, kWhite, 1}, {kYellow, kBlue, 1},  {kBlue, kYellow, 1},
+                                       {kMagenta, kWhite, 1}, {kWhite, kMagenta, 1}, {kWhite, kBlack, 2}};
+
+void drawStripePanel(Canvas& c, int x0, int y0, int width, int bandHeight) {
+  // A grey frame, two pixels wide, so the panel's edges are easy to find.
+  c.fill(x0 - 2, y0 - 2, x0 + width + 2, y0 + int(std::size(kStripeBands)) * bandHeight + 2, rgb(128, 128, 128));
+  int y = y0;
+  for (const StripeBand& band : kStripeBands) {
+    for (int row = 0; row < bandHeight; ++row, ++y)
+      for (int x = x0; x < x0 + width; ++x) c.set(x, y, ((x - x0) / band.width) % 2 == 0 ? band.even : band.odd);
+  }
 }
 
 // A ruler along the top: white ticks on black every 10 columns, longer every 50.
 void drawRuler(Canvas& c) {
-  c.fill(0, 0, c.width, 18, kBlack);
+  c.fill(0, 0, c.width, 14, kBlack);
   for (int x = 0; x < c.width; x += 10) {
-    const int length = x % 50 == 0 ? 16 : 8;
+    const int length = x % 50 == 0 ? 13 : 6;
     for (int y = 0; y < length; ++y) c.set(x, y, kWhite);
   }
 }
 
 Canvas demonstration() {
-  Canvas c(1024, 768, kBlack);
+  Canvas c(kDemoWidth, kDemoHeight, kBlack);
   drawSkyAndFloor(c);
   drawRuler(c);
   // Magenta and pure black areas, side by side.
-  c.fill(40, 50, 250, 120, kMagenta);
-  c.fill(40, 130, 250, 200, kBlack);
-  c.fill(60, 145, 230, 185, kMagenta);
-  drawLinePanel(c, 790, 50, 200, 60);
-  drawShadow(c, 245, 610, 130, 22);
-  drawShadow(c, 430, 520, 75, 14);
-  drawShadow(c, 560, 570, 105, 18);
-  drawShadow(c, 720, 690, 150, 26);
-  drawBox(c, 110, 470, 150, 60);
-  drawBall(c, 430, 445, 72, 60, 90, 230);
-  drawBall(c, 560, 470, 100, 60, 200, 80);
-  drawBall(c, 700, 540, 150, 220, 50, 40);
-  // A magenta strip across the floor and a black one, nearest of all.
-  c.fill(0, 730, 1024, 745, kMagenta);
-  c.fill(0, 752, 1024, 768, kBlack);
+  c.fill(30, 34, 200, 86, kMagenta);
+  c.fill(30, 96, 200, 150, kBlack);
+  c.fill(46, 108, 184, 138, kMagenta);
+  drawStripePanel(c, 560, 34, 210, 16);
+  drawShadow(c, 190, 478, 100, 17);
+  drawShadow(c, 335, 406, 58, 11);
+  drawShadow(c, 438, 446, 82, 14);
+  drawShadow(c, 562, 530, 117, 20);
+  drawBox(c, 86, 367, 117, 47);
+  drawBall(c, 335, 348, 56, 60, 90, 230);
+  drawBall(c, 438, 367, 78, 60, 200, 80);
+  drawBall(c, 560, 420, 110, 220, 50, 40);
+  // Nearest of all: one-pixel stripes across the whole width (every
+  // column of the window), then a black strip and a magenta band, whose
+  // last row is the picture's last.
+  for (int y = 544; y < 556; ++y)
+    for (int x = 0; x < c.width; ++x) c.set(x, y, x % 2 == 0 ? kYellow : kBlue);
+  c.fill(0, 562, c.width, 574, kBlack);
+  c.fill(0, 580, c.width, c.height, kMagenta);
   return c;
 }
 

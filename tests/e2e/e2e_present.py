@@ -1,7 +1,8 @@
 """Start-up: the demonstration picture is shown 1:1 at the top-left of the
-area below the menu bar, in a window at the desktop's top-left sized to the
-fitted picture. Reports the time from launch to the first presented frame
-(measured, not judged)."""
+area below the menu bar, unshrunk (every pixel of the file, each one-pixel
+stripe in its column, the last row included), in a window at the desktop's
+top-left whose area below the menu bar is the picture's size. Reports the
+time from launch to the first presented frame (measured, not judged)."""
 
 import sys
 
@@ -14,6 +15,9 @@ def main():
     expected = Expected(args.testgfx)
 
     def body():
+        if (expected.width, expected.height) != expected.file_size:
+            raise Failed("the demonstration picture %dx%d is shrunk to %dx%d: its one-pixel stripes "
+                         "cannot reach the screen as in the file" % (expected.file_size + (expected.width, expected.height)))
         with Session(args.app, args.testgfx, env=args.app_env) as s:
             s.start_app()
             first_frame = s.flips()[0] - s.launched
