@@ -34,6 +34,18 @@ CLI::Validator notEmpty(const std::string& what);
 // than a leading -, no spaces, no other base).
 bool readWholeNumber(const std::string& text, long long min, long long max, long long& out);
 
+// A check made of a reader: the value passes when `read` takes it, else the
+// value is followed by `why`.
+template <typename Value>
+CLI::Validator readableBy(bool (*read)(const std::string&, Value&), const std::string& why) {
+  return CLI::Validator(
+      [read, why](std::string& text) -> std::string {
+        Value value{};
+        return read(text, value) ? std::string() : text + " " + why;
+      },
+      "");
+}
+
 // An option with a whole-number value, checked to lie from min to max.
 template <typename Number>
 CLI::Option* addWholeNumber(ProgramCommandLine& line, const std::string& option, Number& target, long long min,

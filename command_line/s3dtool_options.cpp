@@ -72,12 +72,7 @@ CommandLineOutcome readS3dtoolCommandLine(const std::vector<std::string>& args,
                  "more than 1/(N+1) s), or with `display` on every refresh of the display;\n"
                  "on a 120 Hz or 144 Hz set-up use 120, 144 or display")
       ->type_name("N|display")
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            int r = 0;
-            return readFrameRate(text, r) ? std::string() : text + " is not a whole number from 1 to 1000 nor display";
-          },
-          ""));
+      ->check(readableBy(readFrameRate, "is not a whole number from 1 to 1000 nor display"));
   std::string names;
   for (const std::string& n : effects) names += (names.empty() ? "" : ", ") + n;
   app.add_option("--effect", o.effect, "start with this effect, as if chosen from the menu:\n" + names)
@@ -90,24 +85,14 @@ CommandLineOutcome readS3dtoolCommandLine(const std::vector<std::string>& args,
   std::string seconds;
   app.add_option("--seconds", seconds, "close the window after S seconds, as if the user closed it")
       ->type_name("S")
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            double s = 0;
-            return readSeconds(text, s) ? std::string() : text + " is not a number of seconds above 0 and at most 86400";
-          },
-          ""));
+      ->check(readableBy(readSeconds, "is not a number of seconds above 0 and at most 86400"));
   std::string failOn;
   app.add_option("--fail-on", failOn,
                  "with --flip-report: end with exit code 8 plus 1 for late flips, 2 for eye\n"
                  "swaps, 4 for a cadence other than one refresh per half-frame, when the\n"
                  "report finds them (KINDS: late,swap,cadence, any of them)")
       ->type_name("KINDS")
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            std::uint8_t k = 0;
-            return readFailOn(text, k) ? std::string() : text + " is not a list of late, swap and cadence";
-          },
-          ""));
+      ->check(readableBy(readFailOn, "is not a list of late, swap and cadence"));
   addPicture(line, o.picture, "a picture to show once started (BMP, JPEG, TIFF or PNG)", false);
   CommandLineOutcome outcome = parseCommandLine(line, args);
   if (!outcome.run) return outcome;
