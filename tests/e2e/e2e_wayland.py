@@ -231,8 +231,11 @@ def dialogs(args):
         main = wait_until(lambda: s.windows.find("^S3D - "), 10, "the main window in the compositor's log")
         size = main.size
         units = lambda n: -(-n // args.scale)  # noqa: E731 (a side in whole units, rounded up)
-        if size != (units(expected.width), units(expected.height)):
-            raise Failed("main window %r" % main)
+        # The menu bar sits above the picture's area, in the same toplevel.
+        bar = size[1] - units(expected.height)
+        if size[0] != units(expected.width) or not 0 < bar <= 40:
+            raise Failed("main window %r: not the picture's %dx%d units with a menu bar above" % (
+                main, units(expected.width), units(expected.height)))
         print("scale %d: picture 1:1 at %d,%d in %r" % (args.scale, x, y, main))
 
         def with_keyboard(title):
@@ -277,7 +280,7 @@ def dialogs(args):
         path = os.path.join(s.workdir, "nodot")
         write_png(path, picture)
         load(path)
-        wait_until(lambda: s.windows.toplevels() and main.size == (units(300), units(200)), 20,
+        wait_until(lambda: s.windows.toplevels() and main.size == (units(300), units(200) + bar), 20,
                    "the window to take 300 x 200")
         px, py = wait_until(lambda: find_picture(s, picture, 1), 20, "the loaded picture 1:1 on the output")
         s.windows.toplevels()
