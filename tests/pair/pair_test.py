@@ -64,6 +64,16 @@ class UnderWine:
         return self.wine.unix_to_windows(p)
 
     def run(self, program, args, as_nobody=False):
+        # s3dpair never ends with 1, and never without a word: exit 1 with
+        # nothing said is Wine failing to start it (seen once on a loaded
+        # machine), so that run is made once more.
+        for attempt in range(2):
+            got = self.run_once(program, args)
+            if got != (1, "", ""):
+                break
+        return got
+
+    def run_once(self, program, args):
         out, err = tempfile.TemporaryFile("w+"), tempfile.TemporaryFile("w+")
         process = subprocess.Popen([self.wine.loader, program] + args, env=self.wine.env, stdout=out, stderr=err,
                                    start_new_session=True)
