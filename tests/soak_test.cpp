@@ -167,7 +167,12 @@ TEST_F(Soak, RandomCommandsLeakNothingAndKeepTheSavedShifts) {
   // step that spins or a leak that slows each step down fails here, naming
   // the step; a hang that takes no processor time is ctest's to end.
   const std::clock_t cpuAtStart = std::clock();
+#ifdef S3D_UNDER_ASAN
+  // AddressSanitizer's checks make each step some five times dearer.
+  constexpr double kCpuSecondsPerStep = 0.1, kCpuSecondsToStart = 10;
+#else
   constexpr double kCpuSecondsPerStep = 0.02, kCpuSecondsToStart = 2;
+#endif
   auto cpuSeconds = [&] { return static_cast<double>(std::clock() - cpuAtStart) / CLOCKS_PER_SEC; };
 
   // Each step checks the last command's outcome, then queues the next one
