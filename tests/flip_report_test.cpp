@@ -3,6 +3,7 @@
 // and the recorder behind flipScreen on the simulated display.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -341,6 +342,57 @@ TEST(FlipAnalysis, DiscardedHalfFramesCountAgainstTheDisplay) {
                                            std::to_string(c.presented) + ", \"discarded\": " +
                                            std::to_string(c.discarded) + "}"),
               std::string::npos);
+  }
+}
+
+// A menu held open while the effect goes on flipping (Qt's loop keeps
+// running under it) makes every flip under it come after a paused
+// interval: a run of them is one pause, as long as the run, of every kind
+// it spanned; a flip after an unpaused interval ends it.
+TEST(FlipAnalysis, ConsecutivePausedIntervalsAreOnePause) {
+  struct PauseCase {
+    const char* name;
+    std::vector<std::uint8_t> pauses;  // per flip: the kinds its interval spans
+    std::uint64_t count;
+    std::vector<std::uint64_t> eventFlips;
+    std::vector<std::int64_t> eventIntervals;  // each pause's length in intervals
+    std::array<std::uint64_t, kPauseKinds> byKind;
+  };
+  const std::uint8_t M = PauseMenu, D = PauseDialog;
+  const PauseCase cases[] = {
+      {"one paused interval", {0, 0, 0, M, 0, 0}, 1, {3}, {1}, {1, 0, 0, 0}},
+      {"menu held over five flips", {0, 0, M, M, M, M, M, 0, 0}, 1, {2}, {5}, {1, 0, 0, 0}},
+      {"two menus apart", {0, M, M, 0, 0, M, M, M, 0}, 2, {1, 5}, {2, 3}, {2, 0, 0, 0}},
+      // A dialog opened from the menu: one pause of both kinds.
+      {"menu then dialog", {0, 0, M, M, D, D, 0}, 1, {2}, {4}, {1, 1, 0, 0}},
+      {"paused to the end", {0, 0, M, M, M}, 1, {2}, {3}, {1, 0, 0, 0}},
+  };
+  for (const PauseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlipAnalysis a;
+    a.frequency = kFrequency;
+    a.nominalInterval = kPeriod;
+    for (std::size_t i = 0; i < c.pauses.size(); ++i) {
+      const std::int64_t at = 1000000 + static_cast<std::int64_t>(i) * kPeriod;
+      FlipSample f;
+      f.handed = at - 3000;
+      f.returned = at;
+      f.parity = i % 2 ? HalfFrame::Odd : HalfFrame::Even;
+      f.pause = c.pauses[i];
+      addFlip(a, f);
+    }
+    const FlipReport r = summariseFlips(a, -1);
+    EXPECT_EQ(r.pauses, c.count);
+    EXPECT_EQ(flipsOf(r.pauseEvents), c.eventFlips);
+    std::vector<std::int64_t> intervals;
+    for (const FlipEvent& e : r.pauseEvents) intervals.push_back(e.size / kPeriod);
+    EXPECT_EQ(intervals, c.eventIntervals);
+    EXPECT_EQ(r.pausesByKind, c.byKind);
+    std::int64_t paused = 0;
+    for (std::int64_t n : c.eventIntervals) paused += n;
+    EXPECT_NEAR(r.pausedSeconds, static_cast<double>(paused * kPeriod) / kFrequency, 1e-9);
+    EXPECT_NE(flipSummaryLine(r).find("; pauses " + std::to_string(c.count) + " ("), std::string::npos)
+        << flipSummaryLine(r);
   }
 }
 

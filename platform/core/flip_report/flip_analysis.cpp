@@ -110,6 +110,25 @@ std::int64_t nominalInterval(const FlipAnalysis& a) {
   return static_cast<std::int64_t>(std::llround(a.refreshPeriod));
 }
 
+// One paused interval: a new pause, or, right after another paused
+// interval, the same pause going on (longer, perhaps of more kinds).
+void notePausedInterval(FlipAnalysis& a, std::uint8_t kinds, std::int64_t interval, std::int64_t time) {
+  a.pausedTicks += interval;
+  const bool goesOn = a.inPause;
+  const std::uint8_t added = goesOn ? static_cast<std::uint8_t>(kinds & ~a.pauseKinds) : kinds;
+  for (int b = 0; b < kPauseKinds; ++b)
+    if (added & (1u << b)) ++a.pausesByKind[static_cast<std::size_t>(b)];
+  a.pauseKinds = goesOn ? static_cast<std::uint8_t>(a.pauseKinds | kinds) : kinds;
+  a.inPause = true;
+  if (!goesOn) {
+    keep(a.pauseEvents, a.pausesSeen, FlipEvent{a.flips, time, interval, kinds});
+    a.pauses = a.pausesSeen;
+  } else if (a.pausesSeen == a.pauseEvents.size() && !a.pauseEvents.empty()) {
+    a.pauseEvents.back().size += interval;
+    a.pauseEvents.back().kinds = a.pauseKinds;
+  }
+}
+
 }  // namespace
 
 const char* pauseKindName(int bit) {
@@ -189,18 +208,14 @@ std::int64_t addFlip(FlipAnalysis& a, const FlipSample& f) {
   if (a.havePrevious && pause != 0) {
     // The program stopped flipping (or flipped off its pace) by its own
     // choice: counted apart, and the eye phase is taken afresh after it.
-    const std::int64_t interval = f.returned - a.lastReturned;
-    a.pausedTicks += std::max<std::int64_t>(interval, 0);
-    for (int b = 0; b < kPauseKinds; ++b)
-      if (pause & (1u << b)) ++a.pausesByKind[static_cast<std::size_t>(b)];
-    FlipEvent e{a.flips, time, interval, pause};
-    keep(a.pauseEvents, a.pausesSeen, e);
-    a.pauses = a.pausesSeen;
+    const std::int64_t interval = std::max<std::int64_t>(f.returned - a.lastReturned, 0);
+    notePausedInterval(a, pause, interval, time);
     for (CadenceTrack& t : a.tracks) {
       t.haveBase = false;
       t.outOfPhase = false;
     }
   } else if (a.havePrevious) {
+    a.inPause = false;
     const std::int64_t interval = f.returned - a.lastReturned;
     addInterval(a.intervals, interval);
     const std::int64_t nominal = nominalInterval(a);

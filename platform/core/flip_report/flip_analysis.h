@@ -130,6 +130,11 @@ struct FlipAnalysis : FlipCounts {
   IntervalHistogram intervals;  // between consecutive flips' return times, pauses left out
   std::uint64_t pausesSeen = 0;
   std::int64_t pausedTicks = 0;
+  // The flip before was shown after a paused interval too: a run of
+  // paused intervals is one pause (a menu held open while flips go on),
+  // of these kinds so far.
+  bool inPause = false;
+  std::uint8_t pauseKinds = 0;
   // What addFlip found at the flip it took last, for the recent flips:
   // bit c - 1 for cadence c.
   std::uint8_t lastLate = 0, lastSwap = 0;
