@@ -50,6 +50,9 @@ def main():
             write_png(path, picture)
             s.choose(window, menu, PROJECT, LOAD_SOURCE_PIC)
             dialog = wait_until(requester, 10, "the file dialog")
+            # Qt gives its name field the focus before it shows the dialog
+            # (QFileDialog::setVisible), so typed keys reach that field once
+            # the dialog's window has the X keyboard focus.
             s.focus(dialog)
             s.key("ctrl+a")
             s.type_text(path)

@@ -94,22 +94,14 @@ def find_close_box(s, right, y0, y1, scale):
 def choose(s, x, top, scale, title_index, item_index):
     """Opens a menu with a click on its title (the menu bar's titles sit at
     its left, "Project" then "PictureEffect") and picks an item with the
-    arrow keys and Return."""
+    arrow keys and Return. The compositor's log says when the drop-down is
+    open and when it is gone (what the item opens may cover its place)."""
     menu_y = top - 11 * scale
     title_x = x + (25 if title_index == 0 else 85) * scale
-
-    def popup_open():
-        # The drop-down's plain light background over the picture.
-        strip = s.screenshot(title_x - 2 * scale, top + 12 * scale, 5 * scale, 1).row(0)
-        return len(set(strip[i:i + 3] for i in range(0, len(strip), 3))) == 1 and min(strip) > 180
-    if s.windows:
-        # What the item opens may cover the place looked at; the
-        # compositor's log says when the menu is gone.
-        popup_open = lambda: s.windows.popup_count() > 0  # noqa: E731
     s.click(title_x, menu_y)
-    wait_until(popup_open, 20, "the drop-down menu")
+    wait_until(lambda: s.windows.popup_count() > 0, 20, "the drop-down menu")
     s.key(*(["Down"] * (item_index + 1) + ["Return"]))
-    wait_until(lambda: not popup_open(), 20, "the drop-down menu to close")
+    wait_until(lambda: s.windows.popup_count() == 0, 20, "the drop-down menu to close")
 
 
 def read_report(path):

@@ -84,15 +84,26 @@ def with_retries(start, end, what):
             print("%s (attempt %d): %s; starting it again" % (what, attempt, failure))
 
 
+# What the running wait_until waits for, so a test stopped by its time
+# limit says where it was.
+_waiting_for = []
+
+
 def wait_until(condition, seconds, what):
+    """Calls condition() until it gives something true, which is returned;
+    after `seconds` fails naming `what`."""
     deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failed("timed out waiting for " + what)
-        time.sleep(0.05)
+    _waiting_for.append(what)
+    try:
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise Failed("timed out waiting for " + what)
+            time.sleep(0.05)
+    finally:
+        _waiting_for.pop()
 
 
 class Session:
@@ -300,7 +311,7 @@ def parse_arguments():
 def run_main(body):
     """Runs a test body with a hard time limit; exit code 0 when it passes."""
     def too_long(signum, frame):
-        raise Failed("the test took too long")
+        raise Failed("the test took too long" + (", waiting for " + _waiting_for[-1] if _waiting_for else ""))
     signal.signal(signal.SIGALRM, too_long)
     signal.alarm(240)
     try:

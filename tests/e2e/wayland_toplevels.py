@@ -31,6 +31,7 @@ class ToplevelLog:
         self.popups = set()  # (client, xdg_popup id) of open drop-down menus
         self.parents = {}  # (client, wl_surface id) of a subsurface -> its parent's id
         self.focus = None  # (client, wl_surface id) with the keyboard
+        self.pointer_entered = 0  # how often the pointer has entered a client's surface
 
     def _read(self):
         try:
@@ -79,6 +80,8 @@ class ToplevelLog:
                 else:
                     t._max = size
                 t.size = t._min if t._min == t._max else None
+        elif interface == "wl_pointer" and kind == "ev" and message == "enter":
+            self.pointer_entered += 1
         elif interface == "wl_keyboard" and kind == "ev" and message in ("enter", "leave"):
             surface = OBJECT.search(args)
             if message == "enter" and surface:
@@ -95,6 +98,12 @@ class ToplevelLog:
         """How many drop-down menus are open."""
         self._read()
         return len(self.popups)
+
+    def pointer_entries(self):
+        """How often the compositor has told a client that the pointer
+        entered one of its surfaces."""
+        self._read()
+        return self.pointer_entered
 
     def find(self, title):
         """The newest open window whose title matches (a regular

@@ -8,8 +8,9 @@ and `x11` (Weston's output is a window on a private Xvfb) where the program
 is driven: xdotool types and clicks into Weston's window, and Weston hands
 that to its Wayland clients as a seat's keyboard and pointer. With
 `xwayland` Weston also runs an X server for X11 clients; with
-`watch_windows` weston-debug streams Weston's protocol log, from which
-`windows` (wayland_toplevels.py) tells the open windows. A compositor that
+`watch_windows` (always on the x11 backend) weston-debug streams Weston's
+protocol log, from which `windows` (wayland_toplevels.py) tells the open
+windows, which has the keyboard and where the pointer entered. A compositor that
 fails to start is tried again; every process started here is ended here,
 by its own id; every wait is bounded."""
 
@@ -21,7 +22,6 @@ import re
 import shutil
 import subprocess
 import tempfile
-import time
 
 from pictures import read_ppm
 from wayland_toplevels import ToplevelLog
@@ -72,7 +72,8 @@ class WestonSession:
                  size=(1024, 768), watch_windows=False):
         self.app_path, self.testgfx, self.scale = app, testgfx, scale
         self.backend, self.xwayland, self.extra_env, self.size = backend, xwayland, env or {}, size
-        self.watch_windows = watch_windows
+        # Clicks wait on the protocol log, so a driven compositor is watched.
+        self.watch_windows = watch_windows or backend == "x11"
         self.xvfb = self.weston = self.app = self.watcher = None
         self.windows = None
         self.workdir = tempfile.mkdtemp(prefix="s3d-wayland-")
@@ -89,11 +90,14 @@ class WestonSession:
         try:
             if self.backend == "x11":
                 self._start_xvfb()
+            failures = []
             for attempt in range(3):
-                if self._start_weston(attempt):
+                failure = self._start_weston(attempt)
+                if not failure:
                     break
+                failures.append(failure)
             else:
-                raise Failed("weston did not start (see weston-*.log)")
+                raise Failed("weston did not start, 3 times: %s (see weston-*.log)" % "; ".join(failures))
             if self.watch_windows:
                 self._start_watcher()
         except BaseException:
@@ -128,6 +132,8 @@ class WestonSession:
         self.xvfb, self.input_display = start_xvfb("%dx%dx24" % (width, height))
 
     def _start_weston(self, attempt):
+        """Starts Weston; None once it is ready, else why it is not (it is
+        then ended)."""
         self.socket = "s3d-wayland-%d-%d" % (os.getpid(), attempt)
         self.weston_log = os.path.join(self.workdir, "weston-%d.log" % attempt)
         command = ["weston", "--backend=%s-backend.so" % self.backend, "--use-pixman",
@@ -140,9 +146,11 @@ class WestonSession:
             env["DISPLAY"] = self.input_display
         self.weston = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+        # Ready once its socket is there (clients' requests wait for its
+        # loop) and, with Xwayland, once its log names the X display.
         def ready():
             if self.weston.poll() is not None:
-                return "ended"
+                return "ended with exit code %d" % self.weston.returncode
             if not os.path.exists(os.path.join(self.runtime, self.socket)):
                 return None
             if self.xwayland and not self._xwayland_display():
@@ -151,13 +159,14 @@ class WestonSession:
         try:
             state = wait_until(ready, 20, "weston")
         except Failed:
-            state = "late"
+            state = ("no Xwayland display in its log after 20 s"
+                     if os.path.exists(os.path.join(self.runtime, self.socket)) else "no socket after 20 s")
         if state == "ready":
             self.x_display = self._xwayland_display()
-            return True
+            return None
         end_process(self.weston)
         self.weston = None
-        return False
+        return state
 
     def _start_watcher(self):
         """Streams Weston's protocol log into a file, read by self.windows."""
@@ -292,17 +301,21 @@ class WestonSession:
     # Weston's X11 backend takes the pointer's place from where it enters
     # the output window and follows it from there by how far it moves; a
     # move it misses (as at start) shifts every later point. So each click
-    # enters the window afresh, from outside it. Between clicks the pointer
-    # rests inside, as without a window manager the keyboard goes to the
-    # window under the pointer.
+    # enters the window afresh, from outside it, and is made once the
+    # compositor has told the client under the pointer that it entered
+    # (the protocol log says so). Between clicks the pointer rests inside,
+    # as without a window manager the keyboard goes to the window under the
+    # pointer.
 
     def click(self, x, y):
         """A click at a point of the output, in its physical pixels; the
         pointer then goes to the output's far corner, out of the pictures."""
         right, bottom = self.size[0] * self.scale, self.size[1] * self.scale
         self._xdotool("mousemove", "--sync", str(right + 32), str(bottom + 32))
+        entered = self.windows.pointer_entries()
         self._xdotool("mousemove", "--sync", str(x), str(y))
-        time.sleep(0.1)
+        wait_until(lambda: self.windows.pointer_entries() > entered, 10,
+                   "the compositor to bring the pointer into a window at %d,%d" % (x, y))
         self._xdotool("click", "1")
         self.park_pointer()
 

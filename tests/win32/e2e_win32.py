@@ -148,19 +148,41 @@ def program_cpu_seconds(s):
     return total
 
 
+def helper(s, args, seconds):
+    """Runs s3d_show_window.exe (beside the program) with `args` under the
+    session's Wine, bounded by `seconds`; its exit code and what it said."""
+    path = os.path.join(os.path.dirname(s.app_path), "s3d_show_window.exe")
+    output = os.path.join(s.workdir, "show_window.log")
+    with open(output, "w") as out:
+        process = s.wine.start([path] + list(args), stdout=out)
+        try:
+            code = process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            end_group(process)
+            raise Failed("s3d_show_window %s did not end within %d s" % (" ".join(args), seconds))
+    with open(output, errors="replace") as f:
+        return code, f.read().strip()
+
+
 def show_window(s, state):
     """Minimises or restores the program's window from another Windows
     process, as the shell does (the window has no minimise box, and Wine
-    does not pass on an iconify by the X window manager to such a window)."""
-    helper = os.path.join(os.path.dirname(s.app_path), "s3d_show_window.exe")
-    process = s.wine.start([helper, state], stdout=subprocess.DEVNULL)
-    try:
-        code = process.wait(30)
-    except subprocess.TimeoutExpired:
-        end_group(process)
-        raise Failed("s3d_show_window %s did not end" % state)
+    does not pass on an iconify by the X window manager to such a window).
+    Returns once the window has the state and a frame the program was
+    drawing as it changed is logged."""
+    code, said = helper(s, [state], 40)
     if code != 0:
-        raise Failed("s3d_show_window %s: exit code %d" % (state, code))
+        raise Failed("s3d_show_window %s: exit code %d: %s" % (state, code, said))
+
+
+def wait_for_name_field(s, title, seconds=30):
+    """Waits, bounded, until the file dialog titled `title` is the active
+    window with the keyboard focus in its file name field, so typed keys
+    go there; a failure says where the focus was instead."""
+    code, said = helper(s, ["name-field", title, str(seconds)], seconds + 30)
+    if code != 0:
+        raise Failed("timed out waiting for the file dialog's name field to have the keyboard focus: %s"
+                     % (said or "exit code %d" % code))
 
 
 def check_minimised(s, expected, window, x, y, width, height, menu, seconds=10):
@@ -171,7 +193,6 @@ def check_minimised(s, expected, window, x, y, width, height, menu, seconds=10):
     time.sleep(seconds)
     visible = program_cpu_seconds(s) - before
     show_window(s, "minimize")
-    time.sleep(1)  # the frames on their way before it went
     since = program_clock()
     before = program_cpu_seconds(s)
     time.sleep(seconds)
@@ -276,16 +297,7 @@ def direct3d_run(args, expected):
         s.choose(window, menu, PROJECT, LOAD_SOURCE_PIC)
         dialog = wait_until(requester, 20, "the file dialog")
         s.focus(dialog)
-        # The dialog fills its folder view after it shows; keys typed
-        # meanwhile may land before the name field has the focus. It is
-        # ready once it looks the same twice, half a second apart.
-        def settled():
-            dx, dy, dw, dh = s.geometry(dialog)
-            look = lambda: s.screenshot(dx, dy, dw, dh).rgb  # noqa: E731
-            before = look()
-            time.sleep(0.5)
-            return look() == before
-        wait_until(settled, 20, "the file dialog to settle")
+        wait_for_name_field(s, "LOAD SOURCE-PICTURE")
         s.key("ctrl+a")
         s.type_text(s.wine.unix_to_windows(path))
         s.key("Return")
