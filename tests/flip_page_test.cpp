@@ -245,6 +245,106 @@ TEST_F(FlipPageTest, MarksSitWhereTheReportHasThem) {
   }
 }
 
+// A late flip's bar stands on the steady interval and is as tall as the
+// flip was late, on the counter's refreshes and on return times alike, and
+// says its figure; the time under the chart is labelled at round moments,
+// each where its moment falls among the flips (in a pause's gap when it
+// falls in the pause).
+TEST_F(FlipPageTest, LateBarsShowHowLateAndTimeIsLabelledAtRoundMoments) {
+  // The pacing waits 1/61 s (16393 ticks): a delay of 28393 ticks before a
+  // flip makes it 12 ms late, 40393 ticks 24 ms.
+  const PageCase cases[] = {
+      {"counter: one and two refreshes late, a menu between",
+       16667,
+       {present(), halves(40), stall(1), halves(40), pauseOf(PauseMenu, 2.0), halves(40), stall(2), halves(40)},
+       {41, 121},
+       {},
+       {81},
+       2.0,
+       "menu"},
+      {"return times: 12 and 24 ms over the pacing", 0,
+       {present(), halves(30), delay(28393), halves(30), delay(40393), halves(30)}, {31, 61}, {}, {}, 0, ""},
+  };
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Page p = record(c);
+    ASSERT_EQ(flipsOf(p.late), c.late);
+    // How late each was, as the JSON has it: refreshes of 16.667 ms, or ms.
+    const std::regex event(R"re(\{"flip": \d+, "time_s": [0-9.]+, "(refreshes|late_ms)": ([0-9.]+)\})re");
+    std::vector<double> lateMs;
+    for (std::sregex_iterator m(p.json.begin(), p.json.end(), event), end; m != end; ++m)
+      lateMs.push_back(std::stod((*m)[2]) * ((*m)[1] == "refreshes" ? 16.667 : 1.0));
+    ASSERT_EQ(lateMs.size(), 2u) << p.json;
+    EXPECT_GT(lateMs[1], 1.8 * lateMs[0]);
+
+    const std::regex bar(R"re(<line class="late" data-flip="\d+" x1="[0-9.]+" x2="[0-9.]+" y1="([0-9.]+)" y2="([0-9.]+)")re");
+    std::vector<double> heights;
+    for (std::sregex_iterator m(p.html.begin(), p.html.end(), bar), end; m != end; ++m)
+      heights.push_back(std::stod((*m)[1]) - std::stod((*m)[2]));
+    ASSERT_EQ(heights.size(), lateMs.size());
+    EXPECT_GT(heights[0], 10);
+    EXPECT_NEAR(heights[1] / heights[0], lateMs[1] / lateMs[0], 0.05) << "twice as late stands twice as high";
+    const std::regex figure(R"re(<text class="late-ms"[^>]*>\+([0-9.]+)<)re");
+    std::vector<double> figures;
+    for (std::sregex_iterator m(p.html.begin(), p.html.end(), figure), end; m != end; ++m)
+      figures.push_back(std::stod((*m)[1]));
+    ASSERT_EQ(figures.size(), lateMs.size());
+    for (std::size_t i = 0; i < figures.size(); ++i) EXPECT_NEAR(figures[i], lateMs[i], 0.06);
+
+    // Each flip's time (the JSON's recent flips) and place on the axis: the
+    // first at the frame's left edge, a paused one in its gap, the others
+    // on the line, in order.
+    const std::regex recent(R"re(\[([0-9.]+), (?:0|1|null), (?:\d+|null)\])re");
+    std::vector<double> times, xs;
+    for (std::sregex_iterator m(p.json.begin(), p.json.end(), recent), end; m != end; ++m)
+      times.push_back(std::stod((*m)[1]));
+    std::vector<Point> line;
+    for (const auto& l : p.lines) line.insert(line.end(), l.begin(), l.end());
+    std::size_t onLine = 0;
+    for (std::uint64_t flip = 0; flip < times.size(); ++flip) {
+      const auto gap = std::find_if(p.gaps.begin(), p.gaps.end(), [&](const Page::Gap& g) { return g.flip == flip; });
+      if (flip == 0) {
+        xs.push_back(70);
+      } else if (gap != p.gaps.end()) {
+        xs.push_back(gap->x + gap->width / 2);
+      } else {
+        xs.push_back(onLine < line.size() ? line[onLine++].x : -1);
+      }
+    }
+    ASSERT_EQ(onLine, line.size());
+
+    const std::regex label(R"re(<text class="time" x="([0-9.]+)"[^>]*>([0-9.]+) s<)re");
+    std::vector<double> labelX, moments;
+    for (std::sregex_iterator m(p.html.begin(), p.html.end(), label), end; m != end; ++m) {
+      labelX.push_back(std::stod((*m)[1]));
+      moments.push_back(std::stod((*m)[2]));
+    }
+    ASSERT_GE(moments.size(), 4u);
+    const double step = moments[1] - moments[0];
+    const double rounds[] = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10};
+    EXPECT_TRUE(std::any_of(std::begin(rounds), std::end(rounds), [&](double r) {
+      return std::abs(std::remainder(step, r)) < 1e-6 && step / r < 5;
+    })) << step;
+    for (std::size_t k = 0; k < moments.size(); ++k) {
+      SCOPED_TRACE(moments[k]);
+      EXPECT_NEAR(std::remainder(moments[k], step), 0.0, 1e-6) << "a round moment";
+      if (k > 0) {
+        EXPECT_GE(labelX[k], labelX[k - 1] + 50) << "labels apart";
+      }
+      const std::size_t at = static_cast<std::size_t>(
+          std::lower_bound(times.begin(), times.end(), moments[k] - 1e-6) - times.begin());
+      ASSERT_LT(at, times.size());
+      const bool paused = std::any_of(p.gaps.begin(), p.gaps.end(), [&](const Page::Gap& g) { return g.flip == at; });
+      if (at == 0 || paused) {
+        EXPECT_NEAR(labelX[k], xs[at], 0.1) << "at the first flip, or in the pause's gap";
+      } else {
+        EXPECT_GE(labelX[k], xs[at - 1] - 0.1) << "after the flip before the moment";
+        EXPECT_LE(labelX[k], xs[at] + 0.1) << "before the flip after it";
+      }
+    }
+  }
+}
+
 TEST_F(FlipPageTest, TheJsonGoesBesideThePageAndTheSummaryLineCountsPauses) {
   headless::Config config;
   config.refreshTicks = 16667;

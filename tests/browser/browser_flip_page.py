@@ -1,9 +1,11 @@
 """The flip report page in a real browser. make_flip_page writes the page of
 a made-up session (late flips, eye swaps, pauses); headless Chromium opens
 it and takes a screenshot; the screenshot must show the timeline with a red
-line at every late flip, a violet diamond at every eye swap and a grey gap at
-every pause, where the page's SVG places them, and nothing red or grey-gap
-anywhere else. The page's marks must be the JSON's events.
+bar at every late flip, standing on the steady interval and as tall as the
+flip was late (two refreshes late twice as tall as one), a violet diamond at
+every eye swap, a grey gap at every pause and a tick under each time label,
+where the page's SVG places them, and nothing red or grey-gap anywhere else.
+The page's marks must be the JSON's events.
 
 Usage: browser_flip_page.py --maker MAKE_FLIP_PAGE --chromium CHROMIUM
 """
@@ -50,14 +52,17 @@ def run_bounded(command, seconds):
 
 
 def marks(html):
-    late = [(int(f), float(x)) for f, x in re.findall(r'<line class="late" data-flip="(\d+)" x1="([0-9.]+)"', html)]
+    late = [(int(f), float(x), float(y1), float(y2)) for f, x, y1, y2 in
+            re.findall(r'<line class="late" data-flip="(\d+)" x1="([0-9.]+)" x2="[0-9.]+" y1="([0-9.]+)" '
+                       r'y2="([0-9.]+)"', html)]
     swaps = [(int(f), float(x), float(y)) for f, x, y in
              re.findall(r'<path class="swap" data-flip="(\d+)" d="M([0-9.]+),([0-9.]+)', html)]
     gaps = [(int(f), float(x), float(w)) for f, x, w in
             re.findall(r'<rect class="pause" data-flip="(\d+)" x="([0-9.]+)" y="[^"]*" width="([0-9.]+)"', html)]
     frame = re.search(r'<rect x="([0-9.]+)" y="([0-9.]+)" width="([0-9.]+)" height="([0-9.]+)" fill="none" '
                       r'stroke="#333333"/>', html)
-    return late, swaps, gaps, tuple(float(v) for v in frame.groups()) if frame else None
+    ticks = [float(x) for x in re.findall(r'<line class="tick" x1="([0-9.]+)"', html)]
+    return late, swaps, gaps, ticks, tuple(float(v) for v in frame.groups()) if frame else None
 
 
 def is_red(p):
@@ -113,10 +118,11 @@ def main():
         html = open(page, encoding="utf-8").read()
         report = json.load(open(os.path.join(work, "report.json"), encoding="utf-8"))
 
-        late, swaps, gaps, frame = marks(html)
+        late, swaps, gaps, ticks, frame = marks(html)
         check(frame is not None, "the page has a timeline frame")
         check(len(late) > 0 and len(swaps) > 0 and len(gaps) > 0, "the session has late flips, eye swaps and pauses")
-        check([f for f, _ in late] == [e["flip"] for e in report["late"]["events"]], "late marks are the JSON's")
+        check([f for f, _, _, _ in late] == [e["flip"] for e in report["late"]["events"]], "late marks are the JSON's")
+        check(len(ticks) >= 4, "the time axis has labels (%d)" % len(ticks))
         check([f for f, _, _ in swaps] == [e["flip"] for e in report["eye_swaps"]["events"]],
               "eye swap marks are the JSON's")
         check([f for f, _, _ in gaps] == [e["flip"] for e in report["pauses"]["events"]], "pause gaps are the JSON's")
@@ -144,13 +150,38 @@ def main():
         dx, dy = left - fx, top - fy  # page position of the SVG's origin, within a pixel
         rows = range(top + 4, bottom - 3)
 
-        def red_share(column):
-            return sum(is_red(shot.at(column, y)) for y in rows) / len(rows)
+        def red_share(column, among=rows):
+            return sum(is_red(shot.at(column, y)) for y in among) / len(among)
 
-        for flip, x in late:
+        # Each late flip a red bar from the steady interval up to its own
+        # lateness, clear above (but for its figure) and below.
+        refreshes = {e["flip"]: e["refreshes"] for e in report["late"]["events"]}
+        heights = {}
+        for flip, x, y1, y2 in late:
             column = round(dx + x)
-            share = max(red_share(c) for c in range(column - 2, column + 3))
-            check(share > 0.9, "late flip %d: a red line at x=%d (%.0f%% red)" % (flip, column, 100 * share))
+            bar = range(round(dy + y2) + 1, round(dy + y1) - 1)
+            below = range(round(dy + y1) + 3, bottom - 3)
+            above = range(top + 4, round(dy + y2) - 16)
+            share = max(red_share(c, bar) for c in range(column - 2, column + 3))
+            check(share > 0.9, "late flip %d: a red bar at x=%d, rows %d-%d (%.0f%% red)"
+                  % (flip, column, bar.start, bar.stop, 100 * share))
+            check(max(red_share(c, below) for c in range(column - 2, column + 3)) < 0.05,
+                  "late flip %d: nothing red under the steady interval" % flip)
+            if len(above) > 0:
+                check(max(red_share(c, above) for c in range(column - 2, column + 3)) < 0.05,
+                      "late flip %d: the bar stops at its lateness, not at the top" % flip)
+            # The bar's height on screen: the red run up from its foot.
+            y = round(dy + y1) - 2
+            while y > top and any(is_red(shot.at(c, y)) for c in (column - 1, column, column + 1)):
+                y -= 1
+            heights.setdefault(refreshes[flip], []).append(round(dy + y1) - 1 - y)
+        if check(1 in heights and 2 in heights, "late flips of one and of two refreshes (%s)" % sorted(heights)):
+            one, two = min(heights[1]), max(heights[2])
+            check(abs(two - 2 * one) <= 3, "two refreshes late stands twice as tall as one (%d and %d rows)" % (one, two))
+        for x in ticks:
+            column = round(dx + x)
+            check(any(is_frame_dark(shot.at(c, y)) for c in range(column - 1, column + 2)
+                      for y in range(bottom + 2, bottom + 5)), "a time tick at x=%d" % column)
         for flip, x, y in swaps:
             column, row = round(dx + x), round(dy + y + 8)
             near = [shot.at(c, r) for c in range(column - 2, column + 3) for r in range(row - 2, row + 3)]
@@ -162,7 +193,7 @@ def main():
             check(share > 0.9, "pause before flip %d: a grey gap at x=%d (%.0f%% grey)" % (flip, column, 100 * share))
 
         # Nothing red or gap-grey elsewhere in the plot.
-        marked = {round(dx + x) + d for _, x in late for d in range(-3, 4)}
+        marked = {round(dx + x) + d for _, x, _, _ in late for d in range(-3, 4)}
         in_gap = {c for _, x, w in gaps for c in range(round(dx + x) - 1, round(dx + x + w) + 2)}
         for column in range(round(dx + fx) + 3, round(dx + fx + fw) - 3):
             if column not in marked:

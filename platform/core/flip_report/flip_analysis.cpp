@@ -75,6 +75,7 @@ void followCadences(FlipAnalysis& a, const FlipSample& f, std::int64_t index, st
       a.havePrevious && a.previous.parity != HalfFrame::None && a.previousIndex >= 0 && f.pause == 0;
   const std::int64_t step = stepKnown ? index - a.previousIndex : 0;
   if (stepKnown) ++a.steps[static_cast<std::size_t>(std::clamp<std::int64_t>(step, 0, 16))];
+  a.lastStep = step;
   for (int c = 1; c <= kMaxCadence; ++c) {
     CadenceTrack& t = a.tracks[c - 1];
     if (stepKnown && step > c) {
@@ -202,6 +203,7 @@ std::int64_t addFlip(FlipAnalysis& a, const FlipSample& f) {
   const std::int64_t index = refreshIndex(a, f);
   a.lastLate = a.lastSwap = 0;
   a.lastLateByTime = false;
+  a.lastStep = a.lastLateTicks = 0;
   // A pause that ends on a discarded flip ends on the next one shown.
   const std::uint8_t pause = f.pause | a.carriedPause;
   a.carriedPause = 0;
@@ -223,6 +225,7 @@ std::int64_t addFlip(FlipAnalysis& a, const FlipSample& f) {
         2 * interval > 3 * nominal) {
       keep(a.lateByTimeEvents, a.lateByTimeSeen, {a.flips, time, interval - nominal});
       a.lastLateByTime = true;
+      a.lastLateTicks = interval - nominal;
     }
   }
   if (f.parity != HalfFrame::None) {

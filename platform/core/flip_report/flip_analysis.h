@@ -139,6 +139,9 @@ struct FlipAnalysis : FlipCounts {
   // bit c - 1 for cadence c.
   std::uint8_t lastLate = 0, lastSwap = 0;
   bool lastLateByTime = false;
+  // And how late: the step in refreshes it judged (0 none), and without a
+  // counter the ticks over the pacing interval.
+  std::int64_t lastStep = 0, lastLateTicks = 0;
 };
 
 // Takes one flip; gives its refresh index (refreshes since the first flip

@@ -15,6 +15,8 @@ namespace {
 constexpr double kWidth = 960, kTimelineHeight = 360, kHistogramHeight = 240;
 constexpr double kLeft = 70, kRight = 940, kTop = 46, kBottom = 310;  // timeline frame
 constexpr double kGapWidth = 14;    // one pause, however long
+constexpr double kLabelSpacing = 56;  // the least room between two time labels
+constexpr double kLateLabelSpacing = 30;  // and between two late bars' figures
 constexpr int kHistogramBins = 64;  // plus one for everything above the top
 
 const char* const kIntervalColour = "#1f5fbf";
@@ -61,6 +63,68 @@ std::string pauseText(std::uint8_t kinds) {
   for (int b = 0; b < kPauseKinds; ++b)
     if (kinds & (1u << b)) s += (s.empty() ? "" : ", ") + std::string(pauseKindName(b));
   return s.empty() ? "pause" : s;
+}
+
+// A late flip as a red bar standing on the steady interval, as tall as the
+// flip was late on the chart's own scale of ms: a flip two refreshes late
+// stands twice as high as one a refresh late. A bar that reaches past the
+// top says its figure there.
+std::string lateBar(const TimelineLayout& l, const PageFlip& f, double x, double expected, bool labelled) {
+  const double from = yOf(l, expected), to = std::min(yOf(l, expected + f.lateMs), from - 3);
+  std::ostringstream s;
+  s << "<line class=\"late\" data-flip=\"" << f.flip << "\" x1=\"" << fixed(x, 2) << "\" x2=\"" << fixed(x, 2)
+    << "\" y1=\"" << fixed(from, 2) << "\" y2=\"" << fixed(to, 2) << "\" stroke=\"" << kLateColour
+    << "\" stroke-width=\"3\"><title>flip " << f.flip << " at " << fixed(f.seconds, 3) << " s: "
+    << fixed(f.lateMs, 1) << " ms late (interval " << fixed(f.intervalMs, 2) << " ms)</title></line>\n";
+  if (labelled || expected + f.lateMs > l.msTop)
+    s << "<text class=\"late-ms\" x=\"" << fixed(x, 1) << "\" y=\"" << fixed(to - 4, 1)
+      << "\" text-anchor=\"middle\" font-size=\"10\" fill=\"" << kLateColour << "\">+" << fixed(f.lateMs, 1)
+      << "</text>\n";
+  return s.str();
+}
+
+// Where a moment lies on the axis: between the two flips around it, in
+// proportion; inside a pause, in its gap.
+double xOfMoment(const TimelineLayout& l, const std::vector<PageFlip>& flips, std::size_t i, double moment) {
+  if (i == 0 || flips[i].pause != 0) return l.x[i];
+  const double t0 = flips[i - 1].seconds, t1 = flips[i].seconds;
+  const double share = t1 > t0 ? std::clamp((moment - t0) / (t1 - t0), 0.0, 1.0) : 1.0;
+  return l.x[i - 1] + share * (l.x[i] - l.x[i - 1]);
+}
+
+// The time under the chart at round moments (every 0.01, 0.02, 0.05 ...
+// 1, 2, 5, 10 s and so on), the step chosen so that the time outside
+// pauses takes some eight of them. Pauses are narrow gaps, so time runs
+// unevenly along the axis: a label too close to the one before is left out.
+std::string timeAxis(const TimelineLayout& l, const std::vector<PageFlip>& flips) {
+  if (flips.size() < 2) return {};
+  double shown = 0;
+  for (const PageFlip& f : flips)
+    if (f.pause == 0 && f.intervalMs > 0) shown += f.intervalMs / 1000.0;
+  static const double kSteps[] = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1,   2,   5,    10,   15,  30,
+                                  60,   120,  300,  600, 900, 1800, 3600, 7200, 14400, 28800, 86400};
+  double step = kSteps[0];
+  for (const double candidate : kSteps) {
+    step = candidate;
+    if (shown / candidate <= 8) break;
+  }
+  const int digits = step < 0.1 ? 2 : step < 1 ? 1 : 0;
+  std::ostringstream s;
+  double lastX = -1e9;
+  std::size_t i = 0;
+  const double first = flips.front().seconds, last = flips.back().seconds;
+  for (double k = std::ceil(first / step - 1e-9); k * step <= last + 1e-9; ++k) {
+    const double moment = k * step + 0.0;  // never "-0 s"
+    while (i + 1 < flips.size() && flips[i].seconds < moment - 1e-9) ++i;
+    const double x = xOfMoment(l, flips, i, moment);
+    if (x - lastX < kLabelSpacing) continue;
+    lastX = x;
+    s << "<line class=\"tick\" x1=\"" << fixed(x, 1) << "\" x2=\"" << fixed(x, 1) << "\" y1=\"" << l.bottom
+      << "\" y2=\"" << l.bottom + 5 << "\" stroke=\"#333333\"/>\n"
+      << "<text class=\"time\" x=\"" << fixed(x, 1) << "\" y=\"" << l.bottom + 17
+      << "\" text-anchor=\"middle\" font-size=\"11\">" << fixed(moment, digits) << " s</text>\n";
+  }
+  return s.str();
 }
 
 std::string timeline(const FlipReport& r, const std::vector<PageFlip>& flips) {
@@ -116,14 +180,16 @@ std::string timeline(const FlipReport& r, const std::vector<PageFlip>& flips) {
     points += (points.empty() ? "" : " ") + fixed(l.x[i], 2) + "," + fixed(yOf(l, flips[i].intervalMs), 2);
   }
   flush();
+  // Each late bar says its figure where the one before leaves room.
+  double lastFigure = -1e9;
   for (std::size_t i = 0; i < flips.size(); ++i) {
     const PageFlip& f = flips[i];
     if (f.pause != 0) continue;
-    if (f.late)
-      s << "<line class=\"late\" data-flip=\"" << f.flip << "\" x1=\"" << fixed(l.x[i], 2) << "\" x2=\""
-        << fixed(l.x[i], 2) << "\" y1=\"" << l.top << "\" y2=\"" << l.bottom << "\" stroke=\"" << kLateColour
-        << "\" stroke-width=\"2\"><title>flip " << f.flip << " late at " << fixed(f.seconds, 3) << " s: "
-        << fixed(f.intervalMs, 2) << " ms</title></line>\n";
+    if (f.late) {
+      const bool labelled = l.x[i] - lastFigure >= kLateLabelSpacing;
+      if (labelled) lastFigure = l.x[i];
+      s << lateBar(l, f, l.x[i], expected, labelled);
+    }
     if (f.swap)
       s << "<path class=\"swap\" data-flip=\"" << f.flip << "\" d=\"M" << fixed(l.x[i], 2) << ',' << l.top - 22
         << " l6,8 l-6,8 l-6,-8 z\" fill=\"" << kSwapColour << "\"><title>eye swap at flip " << f.flip << ", "
@@ -131,20 +197,12 @@ std::string timeline(const FlipReport& r, const std::vector<PageFlip>& flips) {
   }
   s << "<rect x=\"" << l.left << "\" y=\"" << l.top << "\" width=\"" << l.right - l.left << "\" height=\""
     << l.bottom - l.top << "\" fill=\"none\" stroke=\"#333333\"/>\n";
-  // Time under the frame at a few flips.
-  if (!flips.empty()) {
-    const std::size_t ticks = std::min<std::size_t>(6, flips.size());
-    for (std::size_t t = 0; t < ticks; ++t) {
-      const std::size_t i = ticks == 1 ? 0 : t * (flips.size() - 1) / (ticks - 1);
-      s << "<text x=\"" << fixed(l.x[i], 1) << "\" y=\"" << l.bottom + 16
-        << "\" text-anchor=\"middle\" font-size=\"11\">" << fixed(flips[i].seconds, 2) << " s</text>\n";
-    }
-  }
+  s << timeAxis(l, flips);
   s << "<text x=\"" << (l.left + l.right) / 2 << "\" y=\"" << l.bottom + 36
     << "\" text-anchor=\"middle\" font-size=\"12\">flip after flip (time since the first flip)</text>\n"
     << "<text x=\"" << l.left << "\" y=\"" << 14 << "\" font-size=\"12\">"
     << "<tspan fill=\"" << kIntervalColour << "\">&#9632; interval</tspan>  "
-    << "<tspan fill=\"" << kLateColour << "\">&#9632; late flip</tspan>  "
+    << "<tspan fill=\"" << kLateColour << "\">&#9632; late flip, as tall as it was late (+ms)</tspan>  "
     << "<tspan fill=\"" << kSwapColour << "\">&#9670; eye swap</tspan>  "
     << "<tspan fill=\"#808080\">&#9632; pause of the program's own</tspan>"
     << "  <tspan fill=\"#666666\">- - - multiples of " << fixed(expected, 2) << " ms</tspan></text>\n"

@@ -15,6 +15,7 @@ struct PageFlip {
   double seconds = 0;      // handed over, since the first flip
   double intervalMs = -1;  // return to return since the flip before; < 0 unknown
   bool late = false, swap = false;
+  double lateMs = 0;       // late: by how much, as the report judged it (refreshes late, or over the pacing)
   std::uint8_t pause = 0;  // FlipPause kinds the interval spans; 0 none
 };
 

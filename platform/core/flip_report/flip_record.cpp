@@ -33,6 +33,7 @@ struct RecentFlip {
   HalfFrame parity = HalfFrame::None;
   std::uint8_t late = 0, swap = 0, pause = 0;  // late and swap: bit c - 1 for cadence c
   bool lateByTime = false;
+  std::int64_t step = 0, lateTicks = 0;  // as the analysis took them: how late
 };
 
 struct Recorder {
@@ -84,6 +85,8 @@ void feedOldest(Recorder& r) {
   kept.late = r.analysis.lastLate;
   kept.swap = r.analysis.lastSwap;
   kept.lateByTime = r.analysis.lastLateByTime;
+  kept.step = r.analysis.lastStep;
+  kept.lateTicks = r.analysis.lastLateTicks;
   kept.pause = f.pause;
 }
 
@@ -101,6 +104,10 @@ std::vector<PageFlip> pageFlips(const Recorder& r, const FlipReport& report) {
     p.seconds = static_cast<double>(f.handed - r.analysis.firstHanded) / frequency;
     p.intervalMs = f.interval < 0 ? -1 : 1000.0 * static_cast<double>(f.interval) / frequency;
     p.late = report.fromCounter ? (f.late & bit) != 0 : f.lateByTime;
+    if (p.late)
+      p.lateMs = !report.fromCounter ? 1000.0 * static_cast<double>(f.lateTicks) / frequency
+                 : report.refreshHz > 0 ? static_cast<double>(f.step - report.cadence) * 1000.0 / report.refreshHz
+                                        : 0;
     p.swap = report.fromCounter && (f.swap & bit) != 0;
     p.pause = f.pause;
     flips.push_back(p);
