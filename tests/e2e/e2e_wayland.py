@@ -68,6 +68,21 @@ def find_picture(s, picture, zoom):
     return None
 
 
+def below_menu_bar(s, picture, scale):
+    """Where the picture's top-left is on the output, shown 1:1 with the
+    menu bar above it: dark text (the "Project" menu's title) in the 19
+    units over the picture's left end. None before that: a first frame at
+    the window's final size may still show the picture right under the
+    title bar, whose text is in its middle, and the menu bar in none."""
+    where = find_picture(s, picture, 1)
+    if not where:
+        return None
+    x, y = where
+    strip = s.screenshot(x + 5 * scale, y - 16 * scale, 40 * scale, 12 * scale)
+    dark = any(sum(strip.at(cx, cy)) < 150 for cy in range(strip.height) for cx in range(strip.width))
+    return where if dark else None
+
+
 def close_box(s, right, y0, y1, scale):
     """The close box: the dark glyph at the right end of the title bar,
     which lies between rows y0 and y1 of the output. It is dark once the
@@ -104,6 +119,26 @@ def choose(s, x, top, scale, title_index, item_index):
     wait_until(lambda: s.windows.popup_count() == 0, 20, "the drop-down menu to close")
 
 
+def laid_out(s, expected, scale):
+    """Waits until the program's main window has its final layout, from the
+    compositor's log: titled after the picture, the picture's area in units
+    with a menu bar (1 to 40 units) above it, and drawn at that size. Before
+    that, a first frame may show the picture in a larger window without its
+    menu bar, higher up. Gives the window."""
+    units = lambda n: -(-n // scale)  # noqa: E731 (a side in whole units, rounded up)
+
+    def final():
+        main = s.windows.find("^S3D - ")
+        if not main or not main.size or not s.windows.drawn_at_size(main):
+            return None
+        bar = main.size[1] - units(expected.height)
+        return main if main.size[0] == units(expected.width) and 0 < bar <= 40 else None
+    try:
+        return wait_until(final, 30, "the main window at the picture's size below a menu bar, drawn")
+    except Failed:
+        raise Failed("the main window never took its layout; windows: %r" % s.windows.toplevels())
+
+
 def read_report(path):
     with open(path) as f:
         return json.load(f)
@@ -116,7 +151,9 @@ def native(args):
         report = os.path.join(s.workdir, "report.json")
         s.start_app(["--flip-report", report])
         s.park_pointer()
-        where = wait_until(lambda: find_picture(s, expected.picture, 1), 30, "the picture 1:1 on the output")
+        laid_out(s, expected, args.scale)
+        where = wait_until(lambda: below_menu_bar(s, expected.picture, args.scale), 30,
+                           "the picture 1:1 below the menu bar on the output")
         x, y = where
         print("scale %d: picture 1:1 at %d,%d" % (args.scale, x, y))
         width = expected.width
@@ -219,15 +256,14 @@ def dialogs(args):
     with WestonSession(args.app, args.testgfx, scale=args.scale, backend="x11", watch_windows=True) as s:
         s.start_app()
         s.park_pointer()
-        x, y = wait_until(lambda: find_picture(s, expected.picture, 1), 30, "the picture 1:1 on the output")
-        main = wait_until(lambda: s.windows.find("^S3D - "), 10, "the main window in the compositor's log")
+        main = laid_out(s, expected, args.scale)
+        x, y = wait_until(lambda: below_menu_bar(s, expected.picture, args.scale), 30,
+                          "the picture 1:1 below the menu bar on the output")
         size = main.size
         units = lambda n: -(-n // args.scale)  # noqa: E731 (a side in whole units, rounded up)
-        # The menu bar sits above the picture's area, in the same toplevel.
+        # The menu bar sits above the picture's area, in the same toplevel
+        # (laid_out waits for that).
         bar = size[1] - units(expected.height)
-        if size[0] != units(expected.width) or not 0 < bar <= 40:
-            raise Failed("main window %r: not the picture's %dx%d units with a menu bar above" % (
-                main, units(expected.width), units(expected.height)))
         print("scale %d: picture 1:1 at %d,%d in %r" % (args.scale, x, y, main))
 
         def with_keyboard(title):
@@ -274,7 +310,8 @@ def dialogs(args):
         load(path)
         wait_until(lambda: s.windows.toplevels() and main.size == (units(300), units(200) + bar), 20,
                    "the window to take 300 x 200")
-        px, py = wait_until(lambda: find_picture(s, picture, 1), 20, "the loaded picture 1:1 on the output")
+        px, py = wait_until(lambda: below_menu_bar(s, picture, args.scale), 20,
+                            "the loaded picture 1:1 below the menu bar on the output")
         s.windows.toplevels()
         if "nodot" not in main.title:
             raise Failed("title %r does not name the picture" % main.title)

@@ -18,6 +18,7 @@ class Toplevel:
         self.title = ""
         self.size = None  # (width, height) in units, once fixed by min = max size
         self._min = self._max = None
+        self.sized_at = 0  # buffers attached to the surface when the size was last set
 
     def __repr__(self):
         return "Toplevel(%r, %r)" % (self.title, self.size)
@@ -31,6 +32,7 @@ class ToplevelLog:
         self.popups = set()  # (client, xdg_popup id) of open drop-down menus
         self.parents = {}  # (client, wl_surface id) of a subsurface -> its parent's id
         self.focus = None  # (client, wl_surface id) with the keyboard
+        self.attached = {}  # (client, wl_surface id) -> buffers attached so far
         self.pointer_entered = 0  # how often the pointer has entered a client's surface
 
     def _read(self):
@@ -61,6 +63,8 @@ class ToplevelLog:
         elif interface == "xdg_surface" and message == "get_toplevel":
             made = NEW_ID.search(args)
             self.open[(client, int(made.group(2)))] = Toplevel(client, self.xdg_surfaces.get(key))
+        elif interface == "wl_surface" and kind == "rq" and message == "attach":
+            self.attached[key] = self.attached.get(key, 0) + 1
         elif interface == "xdg_surface" and message == "get_popup":
             made = NEW_ID.search(args)
             self.popups.add((client, int(made.group(2))))
@@ -80,6 +84,7 @@ class ToplevelLog:
                 else:
                     t._max = size
                 t.size = t._min if t._min == t._max else None
+                t.sized_at = self.attached.get((client, t.surface), 0)
         elif interface == "wl_pointer" and kind == "ev" and message == "enter":
             self.pointer_entered += 1
         elif interface == "wl_keyboard" and kind == "ev" and message in ("enter", "leave"):
@@ -104,6 +109,13 @@ class ToplevelLog:
         entered one of its surfaces."""
         self._read()
         return self.pointer_entered
+
+    def drawn_at_size(self, window):
+        """True once a buffer has been attached to the window's surface
+        since its size was last set: what the output shows is laid out at
+        that size."""
+        self._read()
+        return self.attached.get((window.client, window.surface), 0) > window.sized_at
 
     def find(self, title):
         """The newest open window whose title matches (a regular
