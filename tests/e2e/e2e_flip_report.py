@@ -9,6 +9,7 @@ summary line is on standard error. The report is asked for as a page
 and the menu open before the effect is counted as a pause, not as an
 interval."""
 
+import glob
 import json
 import os
 import sys
@@ -21,6 +22,20 @@ PICTURE_EFFECT, ONE_PIX_VSCAN = 1, 3
 SECONDS = 4.0
 TIMING_SOURCES = {"refresh counter", "return times"}
 REFRESH_SOURCES = {"refresh counter", "system", "estimated"}
+
+
+def waiting_seconds(pids):
+    """How long the threads of these processes have so far been ready to run
+    but waiting for a processor (the scheduler's run-queue time, summed)."""
+    total = 0
+    for pid in pids:
+        for task in glob.glob("/proc/%d/task/*/schedstat" % pid):
+            try:
+                with open(task) as f:
+                    total += int(f.read().split()[1])
+            except (OSError, IndexError, ValueError):
+                continue  # a thread that ended meanwhile
+    return total / 1e9
 
 
 def main():
@@ -37,7 +52,13 @@ def main():
             s.choose(window, menu, PICTURE_EFFECT, ONE_PIX_VSCAN)
             wait_until(lambda: len(s.flips("present")) > before + 10, 20, "the effect's flips")
             started = s.flips("present")[before]
+            # The program and the X server show the frames; what a busy
+            # machine keeps them from running is taken off the time the
+            # pacing is held to below.
+            drawers = (s.app.pid, s.xvfb.pid)
+            waited = waiting_seconds(drawers)
             time.sleep(SECONDS)
+            denied = waiting_seconds(drawers) - waited
             s.focus(window)
             s.key("alt+F4")
             code = s.wait_exit(20)
@@ -52,11 +73,14 @@ def main():
             if not 0 <= r["flips"] - len(shown) <= 1:
                 raise Failed("report counts %d flips, the window showed %d" % (r["flips"], len(shown)))
             # The pacing never allows more than 61 flips a second; fewer
-            # only when the machine is too busy to keep up.
+            # only as far as the machine kept the program or the X server
+            # waiting for a processor.
             effect_flips = len(shown) - before
-            if not 0.75 * 61 * ran <= effect_flips <= 61 * ran + 2:
-                raise Failed("%d flips in the %.2f s of the effect, not 61 a second (CPU share %s, load %.1f)"
-                             % (effect_flips, ran, r["cpu_share"], os.getloadavg()[0]))
+            given = max(ran - min(denied, ran), 0.0)
+            if not 0.75 * 61 * given <= effect_flips <= 61 * ran + 2:
+                raise Failed("%d flips in the %.2f s of the effect, not 61 a second (%.2f s of it waiting for a "
+                             "processor; CPU share %s, load %.1f)"
+                             % (effect_flips, ran, denied, r["cpu_share"], os.getloadavg()[0]))
             whole = shown[-1] - shown[0]
             if r["flips"] == len(shown) and abs(r["seconds"] - whole) > 0.25:
                 raise Failed("report covers %.3f s, the window's flips %.3f s" % (r["seconds"], whole))
@@ -64,9 +88,11 @@ def main():
             # the count above lets a busy machine fall behind (a median
             # held to 1% of 1/61 s failed at load average 9 on 2 cores).
             median = r["intervals_ms"]["median"]
-            if not 0.99 * 1000.0 / 61 <= median <= 1000.0 / (0.75 * 61):
-                raise Failed("median interval %.3f ms, not between 1/61 s (less 1%%) and 1/(0.75 x 61) s (load %.1f)"
-                             % (median, os.getloadavg()[0]))
+            longest = 1000.0 / (0.75 * 61) * (ran / given if given > 0 else float("inf"))
+            if not 0.99 * 1000.0 / 61 <= median <= longest:
+                raise Failed("median interval %.3f ms, not between 1/61 s (less 1%%) and %.3f ms (%.2f s of "
+                             "%.2f s waiting for a processor; load %.1f)"
+                             % (median, longest, denied, ran, os.getloadavg()[0]))
             if r["timing_source"] not in TIMING_SOURCES or r["refresh"]["source"] not in REFRESH_SOURCES:
                 raise Failed("sources %r, %r" % (r["timing_source"], r["refresh"]["source"]))
             if r["half_frames"] < effect_flips - 2 or r["half_frames"] > effect_flips:
@@ -87,9 +113,10 @@ def main():
             if len(lines) != 1 or not lines[0].startswith("%s Details: flips %d in " % (r["verdict"]["text"], r["flips"])):
                 raise Failed("summary lines: %r" % lines)
             print(lines[0])
-            print("median %.3f ms, p99 %.3f ms, timing from %s, refresh %s Hz (%s), cpu share %s" % (
-                median, r["intervals_ms"]["p99"], r["timing_source"], r["refresh"]["hz"],
-                r["refresh"]["source"], r["cpu_share"]))
+            print("median %.3f ms, p99 %.3f ms, timing from %s, refresh %s Hz (%s), cpu share %s; "
+                  "%d flips in %.2f s, %.2f s of it waiting for a processor" % (
+                      median, r["intervals_ms"]["p99"], r["timing_source"], r["refresh"]["hz"],
+                      r["refresh"]["source"], r["cpu_share"], effect_flips, ran, denied))
 
     return run_main(body)
 
