@@ -76,6 +76,19 @@ void addPicture(ProgramCommandLine& line, std::string& picture, const std::strin
   if (required) option->required();
 }
 
+void addPictures(ProgramCommandLine& line, std::vector<std::string>& pictures, const std::string& description,
+                 std::size_t most) {
+  // Any number is taken here and the extra ones are named afterwards:
+  // CLI11's own message would only count them.
+  line.pictures = &pictures;
+  line.maxPictures = most;
+  line.app.add_option("PICTURE", pictures, description)
+      ->type_name("")
+      ->required()
+      ->expected(1, CLI::detail::expected_max_vector_size)
+      ->check(notEmpty("picture name"));
+}
+
 bool readWholeNumber(const std::string& text, long long min, long long max, long long& out) {
   const std::size_t digits = text.size() > 0 && text[0] == '-' ? 1 : 0;
   if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos) return false;
@@ -128,6 +141,9 @@ CommandLineOutcome parseCommandLine(ProgramCommandLine& line, const std::vector<
     line.app.parse(reversed);
     const std::string why = leftOverReason(line, line.app.remaining());
     if (!why.empty()) return refuseCommandLine(line, why);
+    if (line.pictures && line.pictures->size() > line.maxPictures)
+      return refuseCommandLine(line, (*line.pictures)[line.maxPictures] + ": at most " +
+                                         std::to_string(line.maxPictures) + " pictures can be given");
     return {};
   } catch (const CLI::CallForHelp&) {
     std::string help = line.app.help();

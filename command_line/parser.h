@@ -17,6 +17,9 @@ struct ProgramCommandLine {
   std::string synopsis;  // what follows the name on the usage line
   std::string version;   // "s3dtool 1.0.0"
   std::string* picture = nullptr;  // the picture argument, once added
+  // Or several pictures, at least one and at most maxPictures.
+  std::vector<std::string>* pictures = nullptr;
+  std::size_t maxPictures = 0;
 };
 
 // Names the program, its usage line and what --help says it does; adds
@@ -25,6 +28,9 @@ void setUpCommandLine(ProgramCommandLine& line, const std::string& name, const s
                       const std::string& summary);
 // The one picture argument; `required` refuses a command line without it.
 void addPicture(ProgramCommandLine& line, std::string& picture, const std::string& description, bool required);
+// One to `most` picture arguments, all required to be named.
+void addPictures(ProgramCommandLine& line, std::vector<std::string>& pictures, const std::string& description,
+                 std::size_t most);
 
 // Checks for option values, each saying what is wrong in the value's terms.
 CLI::Validator wholeNumber(long long min, long long max);

@@ -2,14 +2,13 @@
 // shows, the left view in the even pixel columns and the right view in the
 // odd ones, at most 800 x 600. Reads MPO, JPS, side-by-side and
 // top-and-bottom pictures, or two pictures; writes a PNG whole or not at all.
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "command_line/s3dpair_options.h"
 #include "platform/core/native_path.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -21,7 +20,10 @@
 namespace {
 
 int failWith(const PairFailure& failure) {
-  std::fprintf(stderr, "s3dpair: %s\n", failure.text.c_str());
+  // A command line that does not go together is told like any refused one.
+  const std::string text =
+      failure.code == kPairUsage ? refuseS3dpairCommandLine(failure.text).text : "s3dpair: " + failure.text;
+  std::fprintf(stderr, "%s\n", text.c_str());
   return failure.code;
 }
 
@@ -55,44 +57,19 @@ bool writeOutput(const std::string& path, const Image& picture, PairFailure& fai
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args = programArguments(argc, argv);
-  CLI::App cli{"Makes the column-interleaved picture s3dtool shows from a stereo photo: the left view in the "
-               "even pixel columns, the right view in the odd ones, at most 800 x 600.",
-               "s3dpair"};
-  std::vector<std::string> files;
-  std::string out, layoutName;
-  bool cross = false, swap = false;
-  cli.add_option("pictures", files,
-                 "an MPO, a JPS, a side-by-side or top-and-bottom picture (with --layout), or two pictures: "
-                 "the left view, then the right")
-      ->required()
-      ->expected(1, 2);
-  cli.add_option("-o,--out", out, "the PNG to write")->required();
-  cli.add_option("--layout", layoutName,
-                 "how one picture holds the views: mpo, jps, sbs, sbs-half, tb, tb-half (default: an MPO by its "
-                 "MP index, a JPS by its name)")
-      ->check(CLI::IsMember({"mpo", "jps", "sbs", "sbs-half", "tb", "tb-half"}));
-  cli.add_flag("--cross", cross, "side-by-side or top-and-bottom: the right view comes first (cross-eyed order)");
-  cli.add_flag("--swap", swap, "exchange the left and the right view");
-  cli.set_version_flag("--version", std::string("s3dpair ") + S3D_VERSION);
-  try {
-    std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);
-    cli.parse(reversed);
-  } catch (const CLI::CallForHelp& e) {
-    return cli.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return cli.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "s3dpair: %s (s3dpair --help tells more)\n", e.what());
-    return kPairUsage;
+  S3dpairOptions options;
+  const CommandLineOutcome line = readS3dpairCommandLine(programArguments(argc, argv), options);
+  if (!line.run) {
+    std::fprintf(line.exitCode == 0 ? stdout : stderr, "%s\n", line.text.c_str());
+    return line.exitCode;  // 0 after --help or --version, kPairUsage when refused
   }
 
   PairInput input;
-  input.files = files;
-  input.cross = cross;
-  input.swap = swap;
-  if (!layoutName.empty()) pairLayoutByName(layoutName, input.layout);
-  if (out.empty()) return failWith({kPairUsage, "the output name is empty"});
+  input.files = options.pictures;
+  input.cross = options.cross;
+  input.swap = options.swap;
+  if (!options.layout.empty()) pairLayoutByName(options.layout, input.layout);
+  const std::string& out = options.out;
 
   StereoView left, right;
   std::vector<std::string> notes;

@@ -196,15 +196,21 @@ ERRORS = [
     ("layout with two files", ["left.png", "right-small.jpg", "--layout", "sbs"], 2, "two files"),
     ("unknown layout", ["sbs.png", "--layout", "diagonal"], 2, "diagonal"),
     ("unknown option", ["sbs.png", "--bogus"], 2, "--bogus"),
-    ("three pictures", ["left.png", "left.png", "left.png"], 2, ""),
+    ("three pictures", ["left.png", "left.png", "left.png"], 2, "at most 2 pictures can be given"),
 ]
 
 
+USAGE_LINES = ["usage: s3dpair [OPTIONS] --out PNG [--] PICTURE [RIGHT]", "s3dpair --help lists the options"]
+
+
 def message_ok(code, out, err, want_code, words, what):
+    """One line naming what is wrong; a refused command line (exit 2) is
+    followed by the usage line and where to read more."""
     lines = err.splitlines()
     check(code == want_code, "%s: exit %s, wanted %d (%r)" % (what, code, want_code, err))
-    check(len(lines) == 1 and lines[0].startswith("s3dpair: ") and words in lines[0],
-          "%s: wanted one line with %r, got %r" % (what, words, err))
+    tail = USAGE_LINES if want_code == 2 else []
+    check(len(lines) == 1 + len(tail) and lines[0].startswith("s3dpair: ") and words in lines[0]
+          and lines[1:] == tail, "%s: wanted one line with %r, got %r" % (what, words, err))
 
 
 def run_conversions(runner, program, d):
@@ -278,7 +284,7 @@ def run_help_and_version(runner, program, version):
     code, out, _ = runner.run(program, ["--version"])
     check(code == 0 and out.strip() == "s3dpair " + version, "--version: exit %s, %r" % (code, out))
     code, _, err = runner.run(program, [])
-    message_ok(code, "", err, 2, "", "no arguments")
+    message_ok(code, "", err, 2, "is required", "no arguments")
 
 
 def run_end_to_end(runner, s3dframes, d):

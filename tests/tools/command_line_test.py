@@ -3,7 +3,7 @@ output and standard error and its exit code. No window is needed: DISPLAY
 is removed, so an s3dtool command line that passes its options ends with
 code 1 ("no display") instead of opening one.
 
-    command_line_test.py --s3dtool PATH --s3dframes PATH --version X.Y.Z --picture PNG
+    command_line_test.py --s3dtool PATH --s3dframes PATH --s3dpair PATH --version X.Y.Z --picture PNG
 """
 
 import argparse
@@ -14,7 +14,8 @@ import sys
 import tempfile
 
 USAGE = {"s3dtool": "usage: s3dtool [OPTIONS] [--] [PICTURE]",
-         "s3dframes": "usage: s3dframes [OPTIONS] --effect NAME --out DIR [--] PICTURE"}
+         "s3dframes": "usage: s3dframes [OPTIONS] --effect NAME --out DIR [--] PICTURE",
+         "s3dpair": "usage: s3dpair [OPTIONS] --out PNG [--] PICTURE [RIGHT]"}
 NO_DISPLAY = "s3dtool: no display (set DISPLAY or QT_QPA_PLATFORM)\n"
 DASH = "-dash.png: unknown option (a picture whose name begins with - goes after --)"
 
@@ -36,10 +37,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--s3dtool", required=True)
     parser.add_argument("--s3dframes", required=True)
+    parser.add_argument("--s3dpair", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--picture", required=True, help="a picture both programs show")
     o = parser.parse_args()
-    programs = {"s3dtool": o.s3dtool, "s3dframes": o.s3dframes}
+    programs = {"s3dtool": o.s3dtool, "s3dframes": o.s3dframes, "s3dpair": o.s3dpair}
 
     frames = ["--effect", "no-s3d", "--calls", "0", "--out", "out"]
     HELP = object()  # the usage on standard output, exit 0
@@ -54,6 +56,9 @@ def main():
         ("s3dtool", ["one.png", "--help"], HELP, {}),
         ("s3dframes", ["--help"], HELP, {}),
         ("s3dframes", ["/?"], HELP, {}),
+        ("s3dpair", ["--version"], (0, "s3dpair %s\n" % o.version, ""), {}),
+        ("s3dpair", ["--help"], HELP, {}),
+        ("s3dpair", ["/?"], HELP, {}),
         ("s3dtool", ["--version", "extra.png"], refused("s3dtool", "--version: takes no other argument"), {}),
         ("s3dtool", ["extra.png", "--version"], refused("s3dtool", "--version: takes no other argument"), {}),
         ("s3dtool", ["--bogus"], refused("s3dtool", "--bogus: unknown option (a picture whose name begins "
@@ -92,6 +97,19 @@ def main():
          refused("s3dframes", "--flip-report: the file name is empty"), {}),
         ("s3dframes", ["pic.png", "--out", ""] + frames[:-2],
          refused("s3dframes", "--out: the folder name is empty"), {}),
+        ("s3dpair", ["--bogus", "--out", "o.png", "a.mpo"], refused("s3dpair", "--bogus: unknown option (a picture "
+                                                                   "whose name begins with - goes after --)"), {}),
+        ("s3dpair", ["-dash.png", "--out", "o.png"], refused("s3dpair", DASH), {"o.png": False}),
+        ("s3dpair", ["a.png", "b.png", "c.png", "--out", "o.png"],
+         refused("s3dpair", "c.png: at most 2 pictures can be given"), {"o.png": False}),
+        ("s3dpair", ["a.mpo"], refused("s3dpair", "--out is required"), {}),
+        ("s3dpair", ["--out", "o.png"], refused("s3dpair", "PICTURE is required"), {}),
+        ("s3dpair", ["a.mpo", "--out", ""], refused("s3dpair", "--out: the output name is empty"), {}),
+        ("s3dpair", ["a.png", "--layout", "sideways", "--out", "o.png"],
+         refused("s3dpair", "--layout: sideways is not one of mpo, jps, sbs, sbs-half, tb, tb-half"), {}),
+        # Two views named with a leading -, after --, are paired.
+        ("s3dpair", ["--out", "o.png", "--", "-dash.png", "-dash.png"],
+         (0, "s3dpair: wrote o.png, 16 x 256\n", ""), {"o.png": True}),
         # The options of today's set-ups and of unattended runs.
         ("s3dtool", ["--frame-rate", "0"],
          refused("s3dtool", "--frame-rate: 0 is not a whole number from 1 to 1000 nor display"), {}),
