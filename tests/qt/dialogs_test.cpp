@@ -13,8 +13,10 @@
 #include <QTimer>
 #include <QTreeView>
 #include <cstdlib>
+#include <fstream>
 
 #include "app/menu_commands.h"
+#include "picture/source_picture.h"
 #include "platform/desktop.h"
 #include "platform/qt/requesters.h"
 #include "tests/qt/qt_support.h"
@@ -292,6 +294,47 @@ TEST_F(DialogTest, MessageBoxWithoutAWindowHasNoOwner) {
   messageBox("S3D: Info", "Can not init Mouse!", 0);
   EXPECT_TRUE(seen);
   EXPECT_EQ(owner, nullptr);
+}
+
+// A refused picture: the program's box on the real window system carries
+// its three lines and, below them, why the file was refused, for a
+// user who started from a menu and has no console.
+TEST_F(DialogTest, RefusedPictureBoxEndsWithTheReason) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string dir = folder.path().toStdString();
+  {
+    std::ofstream notes(dir + "/fake.png");
+    notes << "not a picture\n";
+  }
+  ASSERT_TRUE(QDir(folder.path()).mkdir("folder.png"));
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"fake.png", "not a BMP, JPEG, TIFF or PNG picture"},
+      {"folder.png", "not a file"},
+      {"missing.png", "no such file"},
+  };
+  registerDecoders();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name;
+    std::vector<QString> texts;
+    // The refusal, then "Can not create gfx", each closed with its OK.
+    std::function<void(QWidget*)> answer = [&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      texts.push_back(box->text());
+      if (texts.size() < 2) whenModal(answer);
+      box->button(QMessageBox::Ok)->click();
+    };
+    whenModal(answer);
+    loadSourcePicture(path);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].toStdString(), "Can not find:\n" + path + "\nProgram will continue\nReason: " + c.reason);
+    EXPECT_EQ(texts[1], "Can not create gfx");
+  }
 }
 
 TEST(DesktopTest, SizesAreThoseOfTheLastExamination) {
