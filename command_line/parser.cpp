@@ -7,6 +7,8 @@
 #include <exception>
 #include <memory>
 
+#include "platform/timing.h"
+
 namespace {
 
 // --help: the usage line and what the program does, then CLI11's list.
@@ -47,6 +49,18 @@ std::string leftOverReason(const ProgramCommandLine& line, const std::vector<std
     return arg + ": not expected";
   }
   return {};
+}
+
+// "display", or a whole number of frames a second the rate wait keeps to.
+bool readFrameRate(const std::string& text, int& rate) {
+  if (text == "display") {
+    rate = kFrameRateDisplay;
+    return true;
+  }
+  long long n = 0;
+  if (!readWholeNumber(text, 1, kMaxFrameRate, n)) return false;
+  rate = static_cast<int>(n);
+  return true;
 }
 
 }  // namespace
@@ -125,6 +139,16 @@ CLI::Validator oneOf(const std::vector<std::string>& names) {
 CLI::Validator notEmpty(const std::string& what) {
   return CLI::Validator([what](std::string& text) { return text.empty() ? "the " + what + " is empty" : std::string(); },
                         "");
+}
+
+CLI::Option* addFrameRate(ProgramCommandLine& line, int& rate, const std::string& description) {
+  // The check runs before the value is read, so the reading cannot fail.
+  return line.app
+      .add_option_function<std::string>(
+          "--frame-rate", [&rate](const std::string& text) { readFrameRate(text, rate); }, description)
+      ->type_name("N|display")
+      ->check(readableBy(readFrameRate,
+                         "is not a whole number from 1 to " + std::to_string(kMaxFrameRate) + " nor display"));
 }
 
 CommandLineOutcome refuseCommandLine(const ProgramCommandLine& line, const std::string& why) {

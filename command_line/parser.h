@@ -59,6 +59,11 @@ CLI::Option* addWholeNumber(ProgramCommandLine& line, const std::string& option,
   return line.app.add_option(option, target, description)->check(wholeNumber(min, max))->type_name("N");
 }
 
+// --frame-rate N|display, as both programs take it: `rate` becomes
+// kFrameRateDisplay for `display`, else N (1 to kMaxFrameRate); without the
+// option it stays as it was.
+CLI::Option* addFrameRate(ProgramCommandLine& line, int& rate, const std::string& description);
+
 // Reads the arguments (the program's name first). Help and version stop
 // with exit 0; a refused command line stops with exit 2 and says why.
 CommandLineOutcome parseCommandLine(ProgramCommandLine& line, const std::vector<std::string>& args);

@@ -49,6 +49,14 @@ CommandLineOutcome readS3dframesCommandLine(const std::vector<std::string>& args
             return readDesktop(text, w, h) ? std::string() : text + " is not WIDTHxHEIGHT with sides from 1 to 65535";
           },
           ""));
+  addFrameRate(line, o.frameRate,
+               "the screen's frame rate, as s3dtool's: each flip waits more than\n"
+               "1/(N+1) s (1 to 1000, default 60), or with `display` not at all");
+  addWholeNumber(line, "--refresh", o.refreshHz, 1, 1000,
+                 "put a display refreshing HZ times a second (1 to 1000) behind the\n"
+                 "window: each flip waits for its next refresh, and the flip report\n"
+                 "counts the refreshes (default: no display, flips return at once)")
+      ->type_name("HZ");
   app.add_option("--flip-report", o.flipReport,
                  "write the run's flip report, timed by the scripted clock, to\nFILE (JSON; FILE.html: a page and the JSON)")
       ->type_name("FILE")

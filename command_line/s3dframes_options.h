@@ -13,6 +13,8 @@ struct S3dframesOptions {
   std::uint32_t seed = 0;
   long calls = 1;
   int desktopWidth = 1920, desktopHeight = 1080;
+  int frameRate = -1;  // -1: the default; 0: the display's refresh
+  int refreshHz = 0;   // a simulated display's refresh rate; 0: no display
 };
 
 // Reads the arguments (the program's name first) into `options`; `effects`

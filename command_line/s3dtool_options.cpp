@@ -7,21 +7,8 @@
 
 #include "command_line/parser.h"
 #include "platform/flip_report.h"
-#include "platform/timing.h"
 
 namespace {
-// "display", or a whole number of frames a second the rate wait keeps to.
-bool readFrameRate(const std::string& text, int& rate) {
-  if (text == "display") {
-    rate = kFrameRateDisplay;
-    return true;
-  }
-  long long n = 0;
-  if (!readWholeNumber(text, 1, kMaxFrameRate, n)) return false;
-  rate = static_cast<int>(n);
-  return true;
-}
-
 // Seconds above 0, at most a day: a plain decimal, no exponent, no sign.
 bool readSeconds(const std::string& text, double& seconds) {
   if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
@@ -66,13 +53,10 @@ CommandLineOutcome readS3dtoolCommandLine(const std::vector<std::string>& args,
                  "the display's timing to FILE (JSON; FILE.html: a page and the JSON)")
       ->type_name("FILE")
       ->check(notEmpty("file name"));
-  std::string rate;
-  app.add_option("--frame-rate", rate,
-                 "flip at most N times a second (1 to 1000, default 60: each flip waits\n"
-                 "more than 1/(N+1) s), or with `display` on every refresh of the display;\n"
-                 "on a 120 Hz or 144 Hz set-up use 120, 144 or display")
-      ->type_name("N|display")
-      ->check(readableBy(readFrameRate, "is not a whole number from 1 to 1000 nor display"));
+  addFrameRate(line, o.frameRate,
+               "flip at most N times a second (1 to 1000, default 60: each flip waits\n"
+               "more than 1/(N+1) s), or with `display` on every refresh of the display;\n"
+               "on a 120 Hz or 144 Hz set-up use 120, 144 or display");
   std::string names;
   for (const std::string& n : effects) names += (names.empty() ? "" : ", ") + n;
   app.add_option("--effect", o.effect, "start with this effect, as if chosen from the menu:\n" + names)
@@ -96,7 +80,6 @@ CommandLineOutcome readS3dtoolCommandLine(const std::vector<std::string>& args,
   addPicture(line, o.picture, "a picture to show once started (BMP, JPEG, TIFF or PNG)", false);
   CommandLineOutcome outcome = parseCommandLine(line, args);
   if (!outcome.run) return outcome;
-  if (!rate.empty()) readFrameRate(rate, o.frameRate);
   if (!seconds.empty()) readSeconds(seconds, o.seconds);
   if (!failOn.empty()) {
     if (o.flipReport.empty()) return refuseCommandLine(line, "--fail-on: needs --flip-report FILE");

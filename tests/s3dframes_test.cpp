@@ -171,6 +171,52 @@ std::string fileBytes(const std::string& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// --refresh puts a simulated display behind the window and --frame-rate
+// paces the flips as s3dtool's does: the report counts the refreshes each
+// half-frame stayed on and says in its verdict what that means. (The
+// cadences and counts of every display and rate are in frame_rate_test.cpp;
+// here the options reach them.)
+TEST_F(S3dFramesTest, RefreshAndFrameRateGiveTheDisplaysCadence) {
+  writeDemo(20, 10);
+  const struct {
+    const char* options;
+    const char* cadence;  // as the JSON has it
+    const char* verdict;  // how the verdict begins
+  } rows[] = {
+      {"--refresh 60", "1", "Clean run: 60 Hz display (simulated display), 1 refresh per half-frame: each "
+                            "half-frame on a refresh of its own; no late flips, no eye swaps."},
+      {"--refresh 120", "2", "Not clean: 120 Hz display (simulated display), 2 refreshes per half-frame: each "
+                             "half-frame reaches both eyes; "},
+      {"--refresh 120 --frame-rate 120", "1", "Clean run: 120 Hz display (simulated display), 1 refresh"},
+      {"--refresh 144 --frame-rate display", "1", "Clean run: 144 Hz display (simulated display), 1 refresh"},
+      {"--frame-rate 47 --refresh 144", "3", "Not clean: 144 Hz display (simulated display), 3 refreshes per "
+                                            "half-frame: the eye order changes every flip; no late flips, no "
+                                            "eye swaps; --frame-rate 144 or --frame-rate display gives 1"},
+      {"--refresh 240 --frame-rate 120", "2", "Not clean: 240 Hz display (simulated display), 2 refreshes per "
+                                             "half-frame: each half-frame reaches both eyes; "},
+      {"--refresh 100 --frame-rate display", "1", "Clean run: 100 Hz display (simulated display), 1 refresh"},
+      // An uncommon rate takes a clock of its own: still whole refreshes.
+      {"--refresh 165 --frame-rate display", "1", "Clean run: 165 Hz display (simulated display), 1 refresh"},
+      // Without a display there is nothing to count.
+      {"--frame-rate display", "null", "Not clean: "},
+  };
+  const std::string frames = "TESTGFX/XXXDEMO.png --effect one-pix-vscan --calls 30 --out out --flip-report r.json ";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.options);
+    ASSERT_EQ(runFrames(frames + row.options), 0);
+    const std::string json = fileBytes(path("r.json")), said = fileBytes("stderr.txt");
+    EXPECT_NE(json.find(std::string("\"cadence\": ") + row.cadence + ","), std::string::npos) << json.substr(0, 900);
+    EXPECT_EQ(said.rfind(row.verdict, 0), 0u) << said;
+    // Every flip is still a frame of its own: the display changes the
+    // timing, never the pictures.
+    EXPECT_TRUE(std::filesystem::exists(path("out/frame-059.png")));
+    EXPECT_FALSE(std::filesystem::exists(path("out/frame-060.png")));
+  }
+  // No display: the figures are the return times', and the rate still paces.
+  EXPECT_NE(fileBytes(path("r.json")).find("\"refresh_source\": \"estimated\""), std::string::npos);
+}
+
+
 // S3D_DRAW_KERNELS forces a kind of drawing kernels: every kind this
 // processor has writes the very same frames; a name that is no kind is said
 // on standard error, and the frames still come with the default kind.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -97,6 +98,24 @@ bool writeFrame(const headless::Frame& frame, const std::string& path) {
   return false;
 }
 
+// The clock of a run. Without a display nothing is watched, so nothing
+// waits: each look at the clock moves it on 1 ms. With the simulated
+// display each look moves it on one tick and a wait by its length, so the
+// pacing and the refreshes keep their exact times; `refreshTicks` is then
+// the whole number of ticks a refresh lasts.
+Clock scriptedClock(int refreshHz, std::int64_t& refreshTicks) {
+  static std::int64_t t = 0;
+  if (refreshHz <= 0) {
+    refreshTicks = 0;
+    return Clock{[] { return t += 1000000; }, [](std::int64_t) {}, 1000000000};
+  }
+  // A whole number of ticks a refresh at every common rate (50, 60, 72,
+  // 75, 90, 100, 120, 144, 240 Hz), and at any other by a multiple.
+  const std::int64_t frequency = std::lcm(std::int64_t{7200000}, std::int64_t{refreshHz});
+  refreshTicks = frequency / refreshHz;
+  return Clock{[] { return t++; }, [](std::int64_t n) { t += n; }, frequency};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,14 +132,11 @@ int main(int argc, char** argv) {
   config.desktopHeight = o.desktopHeight;
   config.echoMessages = true;  // what s3dtool shows in a box goes to stderr
   config.maxFrames = 2;        // written out after every call
+  const Clock clock = scriptedClock(o.refreshHz, config.refreshTicks);
   headless::reset(config);
   if (o.seeded) seedRandom(o.seed);
-  // Never wait for the display: the frames are written, not watched.
-  setClock(Clock{[] {
-                   static std::int64_t t = 0;
-                   return t += 1000000;
-                 },
-                 [](std::int64_t) {}, 1000000000});
+  if (o.frameRate >= 0) setFrameRate(o.frameRate);
+  setClock(clock);
   // On the scripted clock: every flip of the run, timed as the pacing saw it.
   std::string reason;
   if (!o.flipReport.empty() && !startFlipReport(o.flipReport, reason)) {

@@ -134,6 +134,21 @@ def main():
         ("s3dtool", ["--frame-rate", "display", "--effect", "vscan-line", "--shift-a", "-3", "--shift-b", "4",
                      "--seconds", "2.5"], (1, "", NO_DISPLAY), {}),
         ("s3dtool", ["--frame-rate", "144", "--effect", "no-s3d"], (1, "", NO_DISPLAY), {}),
+        # s3dframes' simulated display and its frame rate.
+        ("s3dframes", ["pic.png", "--refresh", "0"] + frames,
+         refused("s3dframes", "--refresh: 0 is not a whole number from 1 to 1000"), {}),
+        ("s3dframes", ["pic.png", "--refresh", "59.94"] + frames,
+         refused("s3dframes", "--refresh: 59.94 is not a whole number from 1 to 1000"), {}),
+        ("s3dframes", ["pic.png", "--refresh", "1001"] + frames,
+         refused("s3dframes", "--refresh: 1001 is not a whole number from 1 to 1000"), {}),
+        ("s3dframes", ["pic.png", "--frame-rate", "0"] + frames,
+         refused("s3dframes", "--frame-rate: 0 is not a whole number from 1 to 1000 nor display"), {}),
+        ("s3dframes", ["pic.png", "--frame-rate", "refresh"] + frames,
+         refused("s3dframes", "--frame-rate: refresh is not a whole number from 1 to 1000 nor display"), {}),
+        ("s3dframes", ["pic.png", "--frame-rate"] + frames,
+         refused("s3dframes", "--frame-rate: --effect is not a whole number from 1 to 1000 nor display"), {}),
+        ("s3dframes", frames + ["--refresh", "144", "--frame-rate", "display", "--", "-dash.png"], (0, "", ""),
+         {"out/present.png": True}),
         # Past the options: s3dtool goes on to the display it has not got.
         ("s3dtool", ["--", "-dash.png"], (1, "", NO_DISPLAY), {}),
         # A picture named with a leading -, after --, is shown.
