@@ -95,8 +95,15 @@ TEST_F(FrameRateTest, CadenceAndVerdictOverDisplaysAndFrameRates) {
       // 240 Hz: just under 4; a step of 3 every 15 flips.
       {240, 60, 0, 4, kBoth, "no late flips, 1 eye swap", "--frame-rate 240"},
       // --frame-rate N: the display's own rate gives 1 refresh each.
+      {100, 100, 0, 1, kOwn, "no late flips, no eye swaps", nullptr},
       {120, 120, 0, 1, kOwn, "no late flips, no eye swaps", nullptr},
       {144, 144, 0, 1, kOwn, "no late flips, no eye swaps", nullptr},
+      {240, 240, 0, 1, kOwn, "no late flips, no eye swaps", nullptr},
+      // Half the display's rate: a wait of 1/31 s is 1.94 refreshes, so
+      // 2 each with a step of 1 every 15 or 16 flips. The first takes the
+      // phase out of the start's and the later ones of these 60 leave it
+      // out (1, 2 or 3 refreshes of 4 away count alike): one swap.
+      {60, 30, 0, 2, kBoth, "no late flips, 1 eye swap", "--frame-rate 60"},
       // Half of 240 Hz: 2 each, the step of 1 due after 60 flips not yet.
       {240, 120, 0, 2, kBoth, "no late flips, no eye swaps", "--frame-rate 240"},
       // A wait of exactly three refreshes (1/40 s at 120 Hz, 1/48 s at
