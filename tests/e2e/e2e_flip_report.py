@@ -59,6 +59,8 @@ def main():
             waited = waiting_seconds(drawers)
             time.sleep(SECONDS)
             denied = waiting_seconds(drawers) - waited
+            # All the program has waited for a processor since it started.
+            app_waited = waiting_seconds((s.app.pid,))
             s.focus(window)
             s.key("alt+F4")
             code = s.wait_exit(20)
@@ -81,9 +83,13 @@ def main():
                 raise Failed("%d flips in the %.2f s of the effect, not 61 a second (%.2f s of it waiting for a "
                              "processor; CPU share %s, load %.1f)"
                              % (effect_flips, ran, denied, r["cpu_share"], os.getloadavg()[0]))
+            # The report runs from the first flip's hand-over, the frame log
+            # from its return: apart by what a busy machine adds to that
+            # first flip (and to the moments the log is written).
             whole = shown[-1] - shown[0]
-            if r["flips"] == len(shown) and abs(r["seconds"] - whole) > 0.25:
-                raise Failed("report covers %.3f s, the window's flips %.3f s" % (r["seconds"], whole))
+            if r["flips"] == len(shown) and abs(r["seconds"] - whole) > 0.25 + app_waited:
+                raise Failed("report covers %.3f s, the window's flips %.3f s (the program waited %.2f s for a "
+                             "processor)" % (r["seconds"], whole, app_waited))
             # Never shorter than the pacing allows; longer only as far as
             # the count above lets a busy machine fall behind (a median
             # held to 1% of 1/61 s failed at load average 9 on 2 cores).

@@ -175,7 +175,20 @@ class Session:
         self.launched = time.monotonic()
         self.app = subprocess.Popen([self.app_path] + list(args), cwd=self.workdir, env=env,
                                     stdout=self.app_output, stderr=subprocess.STDOUT)
-        wait_until(lambda: self.flips() and self.main_window(), 30, "the first frame")
+        self.wait_first_frame(30)
+
+    def wait_first_frame(self, seconds):
+        """Waits until the program has drawn a frame into its window and the
+        window shows; a failure says which of the two is missing."""
+        try:
+            wait_until(lambda: self.flips() and self.main_window(), seconds, "the first frame")
+        except Failed:
+            ended = self.app.poll()
+            raise Failed("timed out waiting for the first frame: %d frames logged, window titled S3D %s, "
+                         "program %s, its windows %s" % (
+                             len(self.flips()), "shown" if self.main_window() else "not shown",
+                             "running" if ended is None else "ended with exit code %d" % ended,
+                             sorted(self.visible_windows()) or "none"))
 
     def wait_exit(self, seconds):
         """Waits for the program to end once asked to close: first for its

@@ -88,7 +88,8 @@ class WineSession(Session):
         self.launched = program_clock()
         self.app = self.wine.start([self.app_path] + list(args), cwd=self.workdir, env=env,
                                    stdout=self.app_output)
-        wait_until(lambda: self.flips() and self.main_window(), 60, "the first frame")
+        # Wine's first program in a new prefix starts its services too.
+        self.wait_first_frame(120)
 
     def screenshot_to(self, path):
         self.run(["import", "-window", "root", path], check=False)
