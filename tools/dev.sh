@@ -495,9 +495,10 @@ arm64_tests() {
   qemu-aarch64 "$arm64_build/raster_batches_test" --gtest_brief=1
 }
 
-# s3dtool.exe end to end under Wine.
+# s3dtool.exe end to end under Wine, then at --frame-rate display on both paths.
 windows_e2e() {
   python3 "$root/tests/win32/e2e_win32.py" --app "$windows_build/s3dtool.exe" --testgfx "$root/TESTGFX"
+  python3 "$root/tests/win32/e2e_win32_frame_rate.py" --app "$windows_build/s3dtool.exe" --testgfx "$root/TESTGFX"
 }
 
 case "${1:-}" in
