@@ -22,10 +22,18 @@ const char* const kPictureFilePatterns =
 
 namespace {
 
+// The flip report's account of the run: the effect, its picture and the
+// shifts, told again whenever one of them changes.
+void tellFlipReport() {
+  if (const EffectRow* effect = effectRow(app.effectMode))
+    noteFlipRunEffect(effect->name, app.picturePath, app.shiftA, app.shiftB);
+}
+
 // Both shifts move together and wrap modulo 2^32.
 void moveShifts(std::int32_t step) {
   app.shiftA = static_cast<std::int32_t>(static_cast<std::uint32_t>(app.shiftA) + static_cast<std::uint32_t>(step));
   app.shiftB = static_cast<std::int32_t>(static_cast<std::uint32_t>(app.shiftB) + static_cast<std::uint32_t>(step));
+  tellFlipReport();
 }
 
 }  // namespace
@@ -37,6 +45,7 @@ void chooseEffect(const EffectRow& effect) {
   // A drawing effect's time starts with the plain picture: the wait before
   // it was the user's, not the display's. (The main loop marks the rest.)
   if (effectDraws(effect.mode)) noteFlipPause(PauseNoEffect, false);
+  tellFlipReport();
   loadSourcePicture(app.picturePath);
   presentPicture();
   rezoomPicture();
@@ -56,6 +65,7 @@ void loadSourcePic() {
     showChosenPicture(path);
   } else {
     readSettings();
+    tellFlipReport();
   }
 }
 
@@ -68,6 +78,7 @@ void showChosenPicture(const std::string& path) {
   sliceColumns();
   rezoomPicture();
   readSettings();
+  tellFlipReport();
 }
 
 void handleMenuCommand(int event) {

@@ -40,6 +40,12 @@ int flipReportExitCode();
 // The renderer says which half-frame the next flip shows: 0 even columns,
 // 1 odd columns. Any other flip is no half-frame.
 void noteHalfFrame(int parity);
+// What the program runs, for the report's account of the run: told when an
+// effect starts, and again when the picture or the shifts change under it.
+// effect: its command-line name; picture: its path (the report keeps the
+// file name). Nothing while no report is recorded.
+void noteFlipRunEffect(const char* effect, const std::string& picture, std::int32_t shiftA, std::int32_t shiftB);
+
 // A pause of one kind begins (true) or ends (false). Cheap, and nothing
 // while no report is recorded; the window systems call it around their
 // modal loops, the program while no effect runs.

@@ -70,6 +70,11 @@ void noteFlipNotShown();
 // it waits itself rather than inside its present; named with the timing
 // source. The last one told stands.
 void noteVerticalBlankWait(const char* name);
+// The window system and the path its presents take ("Qt X11" and "OpenGL",
+// "Win32" and "Direct3D 11", "headless" and "simulated display"), told as
+// a frame is presented; a few compares when nothing changed. A path that
+// changes is kept in order (Direct3D 11, then GDI).
+void notePresentationPath(const char* windowSystem, const char* path);
 // A problem of the presentation, for the report (the realisation says it
 // once; the last one told stands).
 void notePresentProblem(const char* text);

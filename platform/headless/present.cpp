@@ -61,6 +61,7 @@ void backendPresent(const Pixel* pixels, int width, int height) {
   State& s = state();
   const WindowRecord* r = liveRecord(s.screenWindow);
   if (!r) return;  // no window, nothing seen
+  if (flipRecording()) notePresentationPath("headless", s.config.refreshTicks > 0 ? "simulated display" : "no display");
   if (s.config.refreshTicks > 0) showOnSimulatedDisplay(s);
   ++s.frameCount;
   if (s.config.maxFrames == 0) return;

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/flip_timing.h"
@@ -56,6 +57,17 @@ void tellRasterCannotWait(const QtWindow& w) {
     attached.rasterWaitTold = true;
     notePresentProblem(kRasterCannotWait);
   }
+}
+
+// The window system as the report names it: Qt and its platform plugin.
+const char* windowSystemName() {
+  static const std::string name = [] {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb")) return std::string("Qt X11");
+    if (platform == QLatin1String("wayland")) return std::string("Qt Wayland");
+    return "Qt " + platform.toStdString();
+  }();
+  return name.c_str();
 }
 
 void refresh(WindowId window) {
@@ -143,7 +155,10 @@ void backendPresent(const Pixel* pixels, int width, int height) {
   attached.presentingWidth = width;
   attached.presentingHeight = height;
   QtWindow* w = qtWindow(attached.window);
-  if (flipRecording()) qtNoteScreenRate(w->screenArea);
+  if (flipRecording()) {
+    qtNoteScreenRate(w->screenArea);
+    notePresentationPath(windowSystemName(), w->glSurface ? "OpenGL" : "raster");
+  }
   tellRasterCannotWait(*w);
   // The raster view is painted into the frame's own surface; an OpenGL
   // surface asks for its feedback right before its swap.

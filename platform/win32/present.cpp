@@ -187,6 +187,7 @@ bool show(Win32Window* w, HDC paintDc, const PlacedFrame& frame, bool present) {
     shown = showDirect3D(w, frame, 1);
   }
   if (shown && frame.pixels) logFrameDrawn(attached.path == Path::Gdi ? "gdi" : "d3d11", present);
+  if (shown && present && flipRecording()) notePresentationPath("Win32", attached.path == Path::Gdi ? "GDI" : "Direct3D 11");
   return shown;
 }
 

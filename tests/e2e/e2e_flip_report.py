@@ -7,7 +7,8 @@ Xvfb has no vertical blank to add), and which names its timing source. The
 summary line is on standard error. The report is asked for as a page
 (flips.html), so the JSON is beside it (flips.json); the wait with no effect
 and the menu open before the effect is counted as a pause, not as an
-interval."""
+interval. The report says where and what it ran: Qt X11 and the path the
+run took (OpenGL, or raster with --no-gl), the effect and the picture."""
 
 import glob
 import json
@@ -103,8 +104,20 @@ def main():
                 raise Failed("sources %r, %r" % (r["timing_source"], r["refresh"]["source"]))
             if r["half_frames"] < effect_flips - 2 or r["half_frames"] > effect_flips:
                 raise Failed("%d half-frames of %d flips of the effect" % (r["half_frames"], effect_flips))
+            run = r["run"]
+            path = "raster" if args.no_gl else "OpenGL"
+            if (run["window_system"], run["presentation"]) != ("Qt X11", path):
+                raise Failed("window system %r, presentation %r; not Qt X11, %s" % (run["window_system"],
+                                                                                 run["presentation"], path))
+            effects = [(e["effect"], e["picture"], e["shift_a"], e["shift_b"]) for e in run["effects"]]
+            if effects != [("one-pix-vscan", "XXXDEMO.png", 0, 0)]:
+                raise Failed("effects run %r" % effects)
+            if not run["started"] or not run["version"] or "Linux" not in (run["system"] or ""):
+                raise Failed("run %r" % run)
             with open(page) as f:
                 html = f.read()
+            if "<th>window system</th><td>Qt X11, %s</td>" % path not in html:
+                raise Failed("the page does not name Qt X11, %s" % path)
             if not html.startswith("<!DOCTYPE html>") or '<svg id="timeline"' not in html or "<script" in html:
                 raise Failed("flips.html is not the report's page")
             waits = [e for e in r["pauses"]["events"] if "no effect" in e["kinds"]]

@@ -246,6 +246,10 @@ std::int64_t addFlip(FlipAnalysis& a, const FlipSample& f) {
   return index;
 }
 
+bool refreshTold(const FlipReport& r) {
+  return r.refreshHz > 0 && r.refreshSource != RefreshSource::Estimated && r.refreshSource != RefreshSource::Unknown;
+}
+
 FlipReport summariseFlips(const FlipAnalysis& a, double cpuShare) {
   FlipReport r;
   static_cast<FlipCounts&>(r) = a;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "platform/core/flip_report/flip_run.h"
 #include "platform/flip_timing.h"
 
 
@@ -169,7 +170,12 @@ struct FlipReport : FlipCounts, CadenceFindings {
   double cpuShare = -1;  // process CPU time over wall time, -1 unknown
   std::uint64_t pausesOmitted = 0;
   double pausedSeconds = 0;
+  FlipRun run;  // when, what and where: the recorder's, not the analysis's
 };
+
+// The display's refresh as the system or the display told it; an estimate
+// from the flips is no word of the display's.
+bool refreshTold(const FlipReport& r);
 
 // cpuShare: the process's CPU time over the real time it ran, -1 unknown.
 FlipReport summariseFlips(const FlipAnalysis& a, double cpuShare);

@@ -93,6 +93,30 @@ std::string verdictJson(const FlipReport& r) {
   return s.str();
 }
 
+std::string textOrNull(const std::string& text) { return text.empty() ? "null" : "\"" + jsonText(text) + "\""; }
+
+// When, what and where: enough to tell two reports' runs apart.
+std::string runJson(const FlipReport& r) {
+  const FlipRun& run = r.run;
+  std::ostringstream s;
+  s << "{\"started\": " << textOrNull(run.started) << ", \"version\": " << textOrNull(run.version)
+    << ", \"system\": " << textOrNull(run.system) << ", \"window_system\": " << textOrNull(run.windowSystem)
+    << ", \"presentation\": " << textOrNull(presentationText(run)) << ", \"display_refresh\": ";
+  if (refreshTold(r))
+    s << "{\"hz\": " << number(r.refreshHz, 3) << ", \"source\": \"" << refreshSourceName(r.refreshSource) << "\"}";
+  else
+    s << "null";
+  s << ", \"effects\": [";
+  for (std::size_t i = 0; i < run.effects.size(); ++i) {
+    const FlipRunEffect& e = run.effects[i];
+    s << (i ? ", " : "") << "{\"effect\": " << textOrNull(e.effect) << ", \"picture\": " << textOrNull(e.picture)
+      << ", \"shift_a\": " << e.shiftA << ", \"shift_b\": " << e.shiftB << ", \"from_s\": " << number(e.fromSeconds, 3)
+      << "}";
+  }
+  s << "], \"effects_omitted\": " << run.effectsOmitted << "}";
+  return s.str();
+}
+
 }  // namespace
 
 std::string flipReportJson(const FlipReport& r, const std::string& recent) {
@@ -100,6 +124,7 @@ std::string flipReportJson(const FlipReport& r, const std::string& recent) {
   const char* timing = r.fromCounter ? "refresh counter" : "return times";
   s << "{\n"
     << "  \"verdict\": " << verdictJson(r) << ",\n"
+    << "  \"run\": " << runJson(r) << ",\n"
     << "  \"flips\": " << r.flips << ",\n"
     << "  \"half_frames\": " << r.halfFrames << ",\n"
     << "  \"seconds\": " << number(r.seconds, 3) << ",\n"

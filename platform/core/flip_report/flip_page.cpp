@@ -260,6 +260,32 @@ void row(std::ostringstream& s, const std::string& name, const std::string& valu
   s << "<tr><th>" << name << "</th><td>" << value << "</td></tr>\n";
 }
 
+// When, what and where, above the figures.
+std::string runTable(const FlipReport& r) {
+  const FlipRun& run = r.run;
+  std::ostringstream s;
+  s << "<table class=\"run\">\n";
+  std::string started = run.started;
+  if (started.size() == 20 && started[10] == 'T') started = started.substr(0, 10) + " " + started.substr(11, 8) + " UTC";
+  row(s, "recorded", started.empty() ? "unknown" : escaped(started));
+  row(s, "version", run.version.empty() ? "unknown" : escaped(run.version));
+  row(s, "system", run.system.empty() ? "unknown" : escaped(run.system));
+  const std::string paths = presentationText(run);
+  row(s, "window system", run.windowSystem.empty() ? "not told"
+                                                   : escaped(run.windowSystem) + (paths.empty() ? "" : ", " + escaped(paths)));
+  row(s, "display refresh",
+      refreshTold(r) ? fixed(r.refreshHz, 2) + " Hz (" + refreshSourceName(r.refreshSource) + ")"
+           : std::string("not known") + (r.refreshHz > 0 ? " (the flips' median interval gives " + fixed(r.refreshHz, 2) + " Hz)" : ""));
+  if (run.effects.empty()) row(s, "effect", "none chosen");
+  for (const FlipRunEffect& e : run.effects)
+    row(s, "effect", "<strong>" + escaped(e.effect) + "</strong> on " + escaped(e.picture) + ", shift A " +
+                         std::to_string(e.shiftA) + ", shift B " + std::to_string(e.shiftB) + ", from " +
+                         fixed(e.fromSeconds, 1) + " s");
+  if (run.effectsOmitted > 0) row(s, "effect", "and " + std::to_string(run.effectsOmitted) + " more changes");
+  s << "</table>\n";
+  return s.str();
+}
+
 std::string summary(const FlipReport& r) {
   std::ostringstream s;
   const bool judged = !r.fromCounter || r.cadence > 0;
@@ -354,13 +380,14 @@ std::string flipReportPage(const FlipReport& r, const std::vector<PageFlip>& fli
   s << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Flip report</title>\n<style>\n"
     << "body { font-family: sans-serif; margin: 16px; color: #202020; background: #ffffff; }\n"
     << "table { border-collapse: collapse; }\n"
+    << "table.run { margin-bottom: 10px; color: #404040; }\n"
     << "th, td { text-align: left; padding: 2px 12px 2px 0; font-size: 14px; }\n"
     << "h1 { font-size: 20px; } h2 { font-size: 16px; margin-top: 20px; }\n"
     << "p { max-width: 960px; font-size: 14px; }\n"
     << "svg { display: block; }\n"
     << "</style>\n</head>\n<body>\n<h1>Flip report</h1>\n"
     << "<p class=\"verdict\"><strong>" << escaped(flipVerdict(r).line) << "</strong></p>\n"
-    << summary(r) << "<h2>Every recorded interval</h2>\n";
+    << runTable(r) << summary(r) << "<h2>Every recorded interval</h2>\n";
   if (flips.size() < r.flips)
     s << "<p>The last " << flips.size() << " of " << r.flips
       << " flips; the figures above cover the whole session.</p>\n";

@@ -50,8 +50,12 @@ struct Recorder {
   std::array<RecentFlip, kRecent> recent{};
   double cpuAtFirstFlip = -1, realAtFirstFlip = 0;
   std::string feedbackSource;
+  std::int64_t firstHanded = 0;  // the first flip's hand-over, once begun
+  FlipRun run;
   FlipAnalysis analysis;
 };
+
+constexpr std::size_t kMaxPaths = 8;
 
 // Windows may open before a report starts; the worst mapping of the process.
 PixelMapping worstMapping = PixelMapping::NotSaid;
@@ -119,11 +123,6 @@ bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string fileName(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool writeAll(std::FILE* file, const std::string& text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   return std::fclose(file) == 0 && written;
@@ -176,6 +175,9 @@ bool startFlipReport(const std::string& path, std::string& reason) {
   }
   r.on = true;
   r.path = json;
+  r.run.started = utcNow();
+  r.run.version = programVersion();
+  r.run.system = operatingSystemName();
   if (r.page) r.pagePath = path;
   return true;
 }
@@ -190,10 +192,11 @@ void finishFlipReport() {
   FlipReport report = summariseFlips(r.analysis, share);
   report.feedbackSource = r.feedbackSource;
   report.pixelMapping = worstMapping;
+  report.run = r.run;
   const bool written = writeAll(r.file, flipReportJson(report, recentJson(r)));
   r.file = nullptr;
   const bool pageWritten =
-      !r.page || writeAll(r.page, flipReportPage(report, pageFlips(r, report), r.analysis.intervals, fileName(r.path)));
+      !r.page || writeAll(r.page, flipReportPage(report, pageFlips(r, report), r.analysis.intervals, fileNameOf(r.path)));
   r.page = nullptr;
   std::fprintf(stderr, "%s\n", flipSummaryLine(report).c_str());
   failuresFound = failuresOf(report) & failureKinds;
@@ -272,6 +275,31 @@ void noteVerticalBlankWait(const char* name) {
   if (r.on) r.analysis.wait = name ? name : "";
 }
 
+void notePresentationPath(const char* windowSystem, const char* path) {
+  Recorder& r = recorder();
+  if (!r.on || !windowSystem || !path) return;
+  if (r.run.windowSystem != windowSystem) r.run.windowSystem = windowSystem;
+  if ((r.run.paths.empty() || r.run.paths.back() != path) && r.run.paths.size() < kMaxPaths)
+    r.run.paths.push_back(path);
+}
+
+void noteFlipRunEffect(const char* effect, const std::string& picture, std::int32_t shiftA, std::int32_t shiftB) {
+  Recorder& r = recorder();
+  if (!r.on || !effect) return;
+  FlipRunEffect e{effect, fileNameOf(picture), shiftA, shiftB, 0};
+  if (!r.run.effects.empty() && r.run.effectsOmitted == 0) {
+    const FlipRunEffect& last = r.run.effects.back();
+    if (last.effect == e.effect && last.picture == e.picture && last.shiftA == shiftA && last.shiftB == shiftB) return;
+  }
+  if (r.run.effects.size() == kMaxRunEffects) {
+    ++r.run.effectsOmitted;
+    return;
+  }
+  if (r.begun > 0)
+    e.fromSeconds = static_cast<double>(clockNow() - r.firstHanded) / static_cast<double>(clockFrequency());
+  r.run.effects.push_back(e);
+}
+
 void notePresentProblem(const char* text) {
   Recorder& r = recorder();
   if (r.on) r.analysis.problem = text ? text : "";
@@ -296,6 +324,7 @@ void flipHandedOver() {
   r.nextParity = HalfFrame::None;
   r.inFlip = true;
   f.handed = clockNow();
+  if (r.begun == 1) r.firstHanded = f.handed;
 }
 
 void flipReturned() {
