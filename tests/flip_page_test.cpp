@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core_support.h"
+#include "flip_report_support.h"
 #include "platform/flip_report.h"
 #include "platform/flip_timing.h"
 
@@ -130,18 +131,11 @@ class FlipPageTest : public coretest::CoreTest {
         case Step::Present: flipScreen(1); break;
       }
     }
-    testing::internal::CaptureStderr();
-    finishFlipReport();
-    testing::internal::GetCapturedStderr();
+    testsupport::finishFlipReportLine();
     return readPage(text(html_), text(json_));
   }
 
-  static std::string text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string text(const std::string& path) { return testsupport::fileText(path); }
 
   std::string base_ = (std::filesystem::temp_directory_path() /
                        (std::string("s3d_flip_page_") +
@@ -361,9 +355,7 @@ TEST_F(FlipPageTest, TheJsonGoesBesideThePageAndTheSummaryLineCountsPauses) {
     noteHalfFrame(i % 2);
     flipScreen(1);
   }
-  testing::internal::CaptureStderr();
-  finishFlipReport();
-  const std::string line = testing::internal::GetCapturedStderr();
+  const std::string line = testsupport::finishFlipReportLine();
   EXPECT_NE(line.find("late 0, eye swaps 0; pauses 1 (3.0 s)\n"), std::string::npos) << line;
   const std::string page = text(html_), json = text(json_);
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
@@ -384,9 +376,7 @@ TEST_F(FlipPageTest, SessionsWithNoIntervalStillGiveAPage) {
     std::string reason;
     ASSERT_TRUE(startFlipReport(html_, reason)) << reason;
     for (int i = 0; i < flips; ++i) flipScreen(1);
-    testing::internal::CaptureStderr();
-    finishFlipReport();
-    testing::internal::GetCapturedStderr();
+    testsupport::finishFlipReportLine();
     const Page p = readPage(text(html_), text(json_));
     EXPECT_NE(p.html.find("<svg id=\"timeline\""), std::string::npos);
     EXPECT_NE(p.html.find("<svg id=\"histogram\""), std::string::npos);

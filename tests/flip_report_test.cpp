@@ -8,15 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/release.h"
 #include "app/shell.h"
 #include "core_support.h"
+#include "flip_report_support.h"
 #include "platform/core/flip_report/flip_analysis.h"
 #include "platform/core/flip_report/flip_json.h"
 #include "platform/flip_report.h"
@@ -458,13 +457,9 @@ class FlipRecorderTest : public coretest::CoreTest {
     }
   }
   std::string finish() {
-    testing::internal::CaptureStderr();
-    finishFlipReport();
-    line_ = testing::internal::GetCapturedStderr();
-    std::ifstream in(path_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    testsupport::FinishedReport report = testsupport::finishAndReadFlipReport(path_);
+    line_ = std::move(report.line);
+    return std::move(report.text);
   }
   static bool has(const std::string& json, const std::string& part) { return json.find(part) != std::string::npos; }
 
@@ -564,17 +559,13 @@ TEST_F(FlipRecorderTest, FatalErrorStillWritesTheReport) {
         fatalError("Can not open source screen");
       },
       ::testing::ExitedWithCode(1), "flips 3 in ");
-  std::ifstream in(path_);
-  std::stringstream json;
-  json << in.rdbuf();
-  EXPECT_TRUE(has(json.str(), "\"flips\": 3,")) << json.str();
+  const std::string json = testsupport::fileText(path_);
+  EXPECT_TRUE(has(json, "\"flips\": 3,")) << json;
 }
 
 TEST_F(FlipRecorderTest, NothingWithoutTheOption) {
   halfFrames(4);
-  testing::internal::CaptureStderr();
-  finishFlipReport();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testsupport::finishFlipReportLine(), "");
   EXPECT_FALSE(std::filesystem::exists(path_));
   EXPECT_FALSE(flipRecording());
   EXPECT_EQ(currentFlipNumber(), 0u);

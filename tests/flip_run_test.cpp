@@ -5,26 +5,19 @@
 // simulated 60 Hz display; the JSON and the page must both say each.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "app_support.h"
+#include "flip_report_support.h"
 #include "platform/flip_report.h"
 
 using namespace s3d;
 
 namespace {
 
+using testsupport::fileText;
 using testsupport::ProgramTest;
-
-std::string fileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST_F(ProgramTest, TheReportSaysWhenWhatAndWhere) {
   writeDemo(64, 48);
@@ -46,9 +39,7 @@ TEST_F(ProgramTest, TheReportSaysWhenWhatAndWhere) {
   drawing();
   headless::queueClose();
   EXPECT_EQ(runProgram(), 0);
-  testing::internal::CaptureStderr();
-  finishFlipReport();
-  testing::internal::GetCapturedStderr();
+  testsupport::finishFlipReportLine();
   const std::string json = fileText(path("r.json")), page = fileText(path("r.html"));
 
   const std::string version = S3D_VERSION;
@@ -97,9 +88,7 @@ TEST_F(ProgramTest, TheReportSaysWhenWhatAndWhere) {
 TEST_F(ProgramTest, AReportToldNothingSaysSo) {
   std::string reason;
   ASSERT_TRUE(startFlipReport(path("r.html"), reason)) << reason;
-  testing::internal::CaptureStderr();
-  finishFlipReport();
-  testing::internal::GetCapturedStderr();
+  testsupport::finishFlipReportLine();
   const std::string json = fileText(path("r.json")), page = fileText(path("r.html"));
   EXPECT_NE(json.find(R"("window_system": null, "presentation": null, "display_refresh": null, "effects": [], )"
                       R"("effects_omitted": 0})"),

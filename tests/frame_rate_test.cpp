@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core_support.h"
+#include "flip_report_support.h"
 #include "platform/flip_report.h"
 #include "platform/headless/headless.h"
 #include "platform/screen.h"
@@ -47,13 +46,9 @@ class FrameRateTest : public coretest::CoreTest {
       noteHalfFrame(i % 2);
       flipScreen(1);
     }
-    testing::internal::CaptureStderr();
-    finishFlipReport();
-    line_ = testing::internal::GetCapturedStderr();
-    std::ifstream in(path_);
-    std::stringstream text;
-    text << in.rdbuf();
-    json_ = text.str();
+    testsupport::FinishedReport report = testsupport::finishAndReadFlipReport(path_);
+    line_ = std::move(report.line);
+    json_ = std::move(report.text);
   }
 
   static constexpr std::int64_t kTicks = 7200000;

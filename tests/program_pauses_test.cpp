@@ -3,27 +3,20 @@
 // first, so neither the wait nor the effect's first flips are judged.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app_support.h"
+#include "flip_report_support.h"
 #include "platform/flip_report.h"
 
 using namespace s3d;
 
 namespace {
 
+using testsupport::fileText;
 using testsupport::ProgramTest;
-
-std::string fileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST_F(ProgramTest, TimeWithoutADrawingEffectIsAPause) {
   writeDemo(64, 48);
@@ -45,9 +38,7 @@ TEST_F(ProgramTest, TimeWithoutADrawingEffectIsAPause) {
   drawing();
   headless::queueClose();
   EXPECT_EQ(runProgram(), 0);
-  testing::internal::CaptureStderr();
-  finishFlipReport();
-  testing::internal::GetCapturedStderr();
+  testsupport::finishFlipReportLine();
   const std::string json = fileText(path("r.json"));
 
   // The plain pictures are the flips without a half-frame: the start-up's,

@@ -6,12 +6,11 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "platform/flip_report.h"
 #include "platform/screen.h"
+#include "tests/flip_report_support.h"
 #include "tests/qt/qt_support.h"
 
 using namespace s3d;
@@ -49,14 +48,8 @@ TEST_F(FlipPauses, MenuHeldOpenOverManyFlipsIsOnePause) {
   ASSERT_TRUE(waitFor([&] { return !menu->isVisible(); }));
   flipHalfFrames(10);
 
-  testing::internal::CaptureStderr();
-  finishFlipReport();
-  const std::string line = testing::internal::GetCapturedStderr();
+  const auto [line, json] = testsupport::finishAndReadFlipReport(report);
   closeScreen();
-  std::ifstream in(report);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string json = text.str();
   std::smatch m;
   ASSERT_TRUE(std::regex_search(json, m, std::regex(R"re("pauses": \{"count": ([0-9]+), "seconds": ([0-9.]+), "by_kind": \{"menu": ([0-9]+))re")))
       << json;

@@ -2,11 +2,9 @@
 // on Qt's offscreen platform, the raster view.
 #include <QTemporaryDir>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/flip_report.h"
 #include "platform/screen.h"
+#include "tests/flip_report_support.h"
 #include "tests/qt/qt_support.h"
 
 using namespace s3d;
@@ -27,17 +25,10 @@ TEST_F(FlipRun, ReportNamesTheWindowSystemAndPath) {
     noteHalfFrame(i % 2);
     flipScreen();
   }
-  testing::internal::CaptureStderr();
-  finishFlipReport();
-  testing::internal::GetCapturedStderr();
+  testsupport::finishFlipReportLine();
   closeScreen();
-  const auto text = [](const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  };
-  const std::string json = text(report.substr(0, report.size() - 5) + ".json"), page = text(report);
+  const std::string json = testsupport::fileText(report.substr(0, report.size() - 5) + ".json");
+  const std::string page = testsupport::fileText(report);
   EXPECT_NE(json.find(R"("window_system": "Qt offscreen", "presentation": "raster")"), std::string::npos) << json;
   EXPECT_NE(page.find("<th>window system</th><td>Qt offscreen, raster</td>"), std::string::npos);
 }
