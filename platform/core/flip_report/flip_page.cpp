@@ -382,6 +382,7 @@ std::string flipReportPage(const FlipReport& r, const std::vector<PageFlip>& fli
     << "table { border-collapse: collapse; }\n"
     << "table.run { margin-bottom: 10px; color: #404040; }\n"
     << "th, td { text-align: left; padding: 2px 12px 2px 0; font-size: 14px; }\n"
+    << "th { min-width: 130px; }\n"
     << "h1 { font-size: 20px; } h2 { font-size: 16px; margin-top: 20px; }\n"
     << "p { max-width: 960px; font-size: 14px; }\n"
     << "svg { display: block; }\n"
