@@ -8,9 +8,11 @@
 #                       Windows tests under Wine and the ARM64 one under qemu
 #   tools/dev.sh check [CTEST ARGS]  the quick loop: build build/ without the
 #                       benchmarks and run its fast tests (every ctest label
-#                       but e2e, browser, package and bench); no installs,
-#                       no other trees
-#   tools/dev.sh check --all [CTEST ARGS]  build build/ whole and run all its tests
+#                       but e2e, browser, package, bench and wine); no
+#                       installs, no other trees
+#   tools/dev.sh check --all [CTEST ARGS]  build build/ whole and run all its
+#                       tests, then build the Windows tree and run its wine
+#                       tests; no installs
 #   tools/dev.sh bench  install what is missing, build in Release, run the
 #                       benchmarks and write docs/performance.md
 #   tools/dev.sh fuzz [SECONDS]  run each fuzz target that long (default 60)
@@ -211,7 +213,7 @@ test_tree() {
 }
 
 # The tests `check` leaves to `check --all`: ctest labels of the slow ones.
-slow_labels='^(e2e|browser|package|bench)$'
+slow_labels='^(e2e|browser|package|bench|wine)$'
 
 # Every tree the test command builds, before any test runs: the package
 # check below sees all of them.
@@ -472,14 +474,19 @@ package_checks() {
     --version "$(project_version)"
 }
 
-# The tests built for Windows under Wine: the core's and the window
-# system's.
+# The tests that run under Wine, ctest label wine of the Windows tree: the
+# core's and the window system's test programs, s3dpair.exe on the
+# fixtures and checks of Linux (s3dframes.exe showing its result), and
+# s3dtool.exe end to end. One at a time: each makes a Wine prefix and an X
+# server of its own.
 windows_tests() {
-  python3 "$root/tests/win32/run_tests.py" "$windows_build"/tests/win32/*.exe -- --gtest_brief=1
-  # s3dpair.exe on the fixtures and checks of Linux, s3dframes.exe showing
-  # its result. Pillow is Debian's (python3-pil), so Debian's Python runs it.
-  /usr/bin/python3 "$root/tests/pair/pair_test.py" --wine --s3dpair "$windows_build/s3dpair.exe" \
-    --s3dframes "$windows_build/s3dframes.exe" --version "$(project_version)"
+  (cd "$windows_build" && ctest --output-on-failure -L wine "$@")
+}
+
+# Whether the Windows tree can be built and its tests run here (check --all
+# installs nothing).
+windows_tools_present() {
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null
 }
 
 # The rasteriser alone and its batch test cross-built for ARM64 (its own
@@ -493,12 +500,6 @@ arm64_tree() {
 
 arm64_tests() {
   qemu-aarch64 "$arm64_build/raster_batches_test" --gtest_brief=1
-}
-
-# s3dtool.exe end to end under Wine, then at --frame-rate display on both paths.
-windows_e2e() {
-  python3 "$root/tests/win32/e2e_win32.py" --app "$windows_build/s3dtool.exe" --testgfx "$root/TESTGFX"
-  python3 "$root/tests/win32/e2e_win32_frame_rate.py" --app "$windows_build/s3dtool.exe" --testgfx "$root/TESTGFX"
 }
 
 case "${1:-}" in
@@ -516,7 +517,6 @@ case "${1:-}" in
     sanitizer_tests
     fuzz_targets "${S3D_FUZZ_SECONDS:-20}"
     windows_tests
-    windows_e2e
     windows_package
     debian_package
     package_checks
@@ -529,7 +529,17 @@ case "${1:-}" in
   check)
     if [ "${2:-}" = --all ]; then
       test_tree
-      cd "$build" && exec ctest -j "$jobs" --output-on-failure "${@:3}"
+      status=0
+      (cd "$build" && ctest -j "$jobs" --output-on-failure "${@:3}") || status=$?
+      if windows_tools_present; then
+        windows_tree
+        windows_tests "${@:3}" || status=$?
+      else
+        echo "check --all: the wine tests were not run: the mingw-w64 compilers or Wine are missing" \
+          "(tools/dev.sh deps windows installs them)" >&2
+        status=1
+      fi
+      exit "$status"
     fi
     check_tree
     cd "$build" && exec ctest -j "$jobs" --output-on-failure -LE "$slow_labels" "${@:2}"
@@ -564,7 +574,6 @@ case "${1:-}" in
     install_missing windows
     windows_tree
     windows_tests
-    windows_e2e
     windows_package
     echo "Windows program: $windows_build/s3dtool.exe (and s3dframes.exe, s3dpair.exe, tests/win32/*.exe)"
     echo "Package: $windows_zip"
