@@ -53,8 +53,17 @@ def main():
                 left, _, top, _ = extents
                 if top <= 0:
                     raise Failed("no title bar")
-                if (x - left, y - top) != (0, 0):
-                    raise Failed("frame at %d,%d, not the desktop's top-left" % (x - left, y - top))
+
+                # The window manager may place the frame after the picture
+                # shows: its place is waited for, bounded.
+                def frame_corner():
+                    gx, gy, _, _ = s.geometry(window)
+                    return gx - left, gy - top
+                try:
+                    wait_until(lambda: frame_corner() == (0, 0), 10, "the frame at the desktop's top-left")
+                except Failed:
+                    raise Failed("frame at %d,%d, not the desktop's top-left" % frame_corner())
+                x, y, width, height = s.geometry(window)
                 actions = allowed_actions(s, window)
                 if "_NET_WM_ACTION_CLOSE" not in actions:
                     raise Failed("the window cannot be closed")
