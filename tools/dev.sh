@@ -8,8 +8,8 @@
 #                       Windows tests under Wine and the ARM64 one under qemu
 #   tools/dev.sh check [CTEST ARGS]  the quick loop: build build/ without the
 #                       benchmarks and run its fast tests (every ctest label
-#                       but e2e, browser, package, bench and wine); no
-#                       installs, no other trees
+#                       but robustness, e2e, browser, package, bench and
+#                       wine); no installs, no other trees
 #   tools/dev.sh check --all [CTEST ARGS]  build build/ whole and run all its
 #                       tests, then build the Windows tree and run its wine
 #                       tests; no installs
@@ -213,7 +213,7 @@ test_tree() {
 }
 
 # The tests `check` leaves to `check --all`: ctest labels of the slow ones.
-slow_labels='^(e2e|browser|package|bench|wine)$'
+slow_labels='^(robustness|e2e|browser|package|bench|wine)$'
 
 # Every tree the test command builds, before any test runs: the package
 # check below sees all of them.
