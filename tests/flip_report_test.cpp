@@ -192,8 +192,8 @@ TEST(FlipAnalysis, WithoutRefreshInformationOnlyIntervalsAndLongOnes) {
   EXPECT_EQ(r.intervalP99, 24000);
   EXPECT_EQ(r.refreshSource, RefreshSource::Estimated);
   EXPECT_NEAR(r.refreshHz, 61.0, 0.2);
-  EXPECT_EQ(flipSummaryLine(r), "Not clean: 61 Hz display (estimated from flip times), refreshes per half-frame not "
-                                "known (no refresh information for each flip); 1 late flip by time, eye swaps "
+  EXPECT_EQ(flipSummaryLine(r), "Not clean: display refresh rate not known (flips came 61 times a second), "
+                                "refreshes per half-frame not known (no refresh information for each flip); 1 late flip by time, eye swaps "
                                 "unknown. Details: flips 101 in 1.7 s at 61.00 Hz (estimated): estimated from return times, late 1, "
                                 "eye swaps unknown");
   const std::string json = flipReportJson(r, "");

@@ -28,12 +28,17 @@ std::string hz(double v) {
 
 std::string refreshWords(const FlipReport& r) {
   if (r.refreshHz <= 0) return "display refresh rate unknown";
+  // Times alone measure how often the flips came, which is the display's
+  // rate only when something waited for its refresh: under Xvfb or Wine at
+  // --frame-rate display it would read "570 Hz display".
+  if (r.refreshSource == RefreshSource::Estimated)
+    return "display refresh rate not known (flips came " + hz(r.refreshHz) + " times a second)";
   const char* from = "";
   switch (r.refreshSource) {
     case RefreshSource::Counter: from = "measured by the display's refresh counter"; break;
     case RefreshSource::System: from = "as the system reports it"; break;
     case RefreshSource::Simulated: from = "simulated display"; break;
-    case RefreshSource::Estimated: from = "estimated from flip times"; break;
+    case RefreshSource::Estimated: break;  // told above
     case RefreshSource::Unknown: from = "source unknown"; break;
   }
   return hz(r.refreshHz) + " Hz display (" + from + ")";
