@@ -31,6 +31,10 @@ constexpr double kPacingCpuShare = 0.25;
 constexpr double kStartupMs = 50.0;
 constexpr double kPeakMiB = 64.0;
 constexpr double kFlipRecordMs = 0.001;
+// At --frame-rate display a call has two refreshes of the display; at
+// 240 Hz it may take a tenth of them.
+constexpr int kDisplayRates[] = {120, 144, 240};
+constexpr double kDisplayEffectShare = 0.10;
 
 std::string fixed(double v, int digits) {
   char text[64];
@@ -127,17 +131,40 @@ std::string reportMarkdown(const Measurements& m) {
     const double limit = kind == KernelKind::Baseline ? kBaselineEffectMemcpyRatio : kEffectMemcpyRatio;
     const std::string effectTarget =
         "≤ " + fixed(kBudgetMs * kEffectShare, 2) + " ms (5% of 2/61 s) and ≤ " + fixed(limit, 0) + "× memcpy";
+    double worstMs = -1;
+    std::string worstEffect;
+    bool allRan = true;
     for (const char* effect : {"AquaContur", "OnePixVScan", "DynamicVScan", "VScanLine"}) {
       const std::string figure = std::string("renderEffect(") + effect + "), worst-case picture, " + name + " kernels";
       double ms = 0;
       if (!timingOf(std::string("BM_RenderEffect_") + effect + "_" + name, ms)) {
         rows.push_back(missing(figure, effectTarget, "benchmark did not run"));
+        allRan = false;
         continue;
+      }
+      if (ms > worstMs) {
+        worstMs = ms;
+        worstEffect = effect;
       }
       const double ratio = haveMemcpy ? ms / memcpyMs : 0;
       rows.push_back({figure, fixed(ms, 3) + " ms (" + fixed(100 * ms / kBudgetMs, 1) + "% of budget)", memcpyText,
                       haveMemcpy ? fixed(ratio, 2) + "×" : "", effectTarget,
                       yesNo(ms <= kBudgetMs * kEffectShare && haveMemcpy && ratio <= limit)});
+    }
+    // The worst effect call against the budget of --frame-rate display.
+    const std::string displayFigure = "Worst renderEffect call, " + name + " kernels, at --frame-rate display";
+    const double budget240 = 2000.0 / kDisplayRates[2];
+    const std::string displayTarget = "≤ " + fixed(budget240 * kDisplayEffectShare, 2) + " ms (10% of 2/240 s)";
+    if (allRan && worstMs >= 0) {
+      std::string shares;
+      for (int hz : kDisplayRates)
+        shares += (shares.empty() ? "" : " / ") + fixed(100 * worstMs / (2000.0 / hz), 1) + "%";
+      rows.push_back({displayFigure + " (" + worstEffect + ")",
+                      fixed(worstMs, 3) + " ms: " + shares + " of 2 refreshes at 120 / 144 / 240 Hz", memcpyText,
+                      haveMemcpy ? fixed(worstMs / memcpyMs, 2) + "×" : "", displayTarget,
+                      yesNo(worstMs <= budget240 * kDisplayEffectShare)});
+    } else {
+      rows.push_back(missing(displayFigure, displayTarget, "a renderEffect benchmark did not run"));
     }
     const std::string figure = "sliceColumns, 1281 strips of 1 x 1024, " + name + " kernels";
     double sliceMs = 0;
@@ -259,6 +286,9 @@ std::string reportMarkdown(const Measurements& m) {
     << "  at every look, so pacing never waits; the scripted presenter keeps no frames. The raster is\n"
     << "  16 x 256 with magenta gaps, zoomed to 1 x 1023. Budget: 2/61 s per call. Each kind of row\n"
     << "  kernels is forced in turn (as `S3D_DRAW_KERNELS` would); the memcpy is the same for all.\n"
+    << "- **Worst renderEffect call at --frame-rate display**: the slowest of the four effect calls of\n"
+    << "  each kind of row kernels, as a share of a call's budget when every half-frame has one refresh\n"
+    << "  of its own: 2/120, 2/144 and 2/240 s.\n"
     << "- **Effect choice**: the Dynamic VSCAN menu command, which runs loadSourcePicture (file read and\n"
     << "  decode), presentPicture (clear, draw, flip), rezoomPicture and sliceColumns. Reference: the\n"
     << "  same file opened and decoded by the bare library calls into a buffer made for it. The pictures are\n"
