@@ -17,7 +17,7 @@ using namespace s3d;
 
 namespace {
 
-// Re-read at every step: the column bound follows viewWidth, halves to even.
+// The column bound follows viewWidth, halves to even.
 std::int32_t columnBound() {
   return nearest(app.viewWidth);
 }
@@ -41,10 +41,12 @@ void draw(Quad quad, std::int64_t x) {
 }
 
 // Runs body(x) for x = first, first + 2, ... while x <= the column bound;
-// with skipEmpty, columns without a strip are left out whole.
+// with skipEmpty, columns without a strip are left out whole. The bodies
+// only draw, which changes no view size, so the bound is read once.
 template <typename Body>
 void forColumns(std::int32_t first, bool skipEmpty, Body body) {
-  for (std::int64_t x = first; x <= columnBound(); x += 2) {
+  const std::int64_t bound = columnBound();
+  for (std::int64_t x = first; x <= bound; x += 2) {
     const Quad strip = stripAt(static_cast<std::int32_t>(x));
     if (skipEmpty && strip == 0) continue;
     body(x, strip);
