@@ -374,6 +374,9 @@ windows_tree() {
   cmake --build "$windows_fixtures_build" -j "$jobs" --target fixtures
   build_tree "$windows_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DS3D_WIN_DEPS="$deps" -DS3D_HOST_FIXTURE_DIR="$windows_fixtures_build/tests/fixtures"
+  # What the oldest Windows would refuse to load is told right after the
+  # build, not only when the zip is packed after every test has run.
+  python3 "$root/tests/win32/check_exe.py" "$windows_build/s3dtool.exe"
 }
 
 # What a user unzips and double-clicks: one folder s3dtool-VERSION holding

@@ -61,7 +61,7 @@ IMPORTS = {
         "GetCurrentProcessId GetCurrentThread GetCurrentThreadId GetDiskFreeSpaceExW GetEnvironmentVariableA "
         "GetEnvironmentVariableW GetExitCodeProcess GetFileAttributesA GetFileAttributesW "
         "GetFileInformationByHandle GetFileSizeEx GetFileType GetFullPathNameW GetHandleInformation "
-        "GetLastError GetModuleFileNameW GetModuleHandleA GetModuleHandleW GetProcAddress "
+        "GetLastError GetModuleFileNameW GetModuleHandleA GetModuleHandleW GetNativeSystemInfo GetProcAddress "
         "GetProcessAffinityMask GetProcessTimes GetStartupInfoA GetStartupInfoW GetStdHandle "
         "GetSystemTimeAdjustment GetSystemTimeAsFileTime GetTempPathW GetThreadContext GetThreadPriority "
         "GetThreadTimes GetVolumeInformationW GlobalMemoryStatusEx InitializeCriticalSection "
