@@ -94,12 +94,21 @@ def main():
             # Never shorter than the pacing allows; longer only as far as
             # the count above lets a busy machine fall behind (a median
             # held to 1% of 1/61 s failed at load average 9 on 2 cores).
+            # The pacing holds apart the moments flips are handed over; the
+            # intervals are between their returns, and a flip that waited
+            # for a processor returns late, the next one early. On a machine
+            # that kept the program waiting a tenth of the run or more, most
+            # intervals may be such pairs (a median of 16.07 ms with 2.72 s
+            # of 4.33 s waiting): there the count above holds their mean to
+            # the pacing, and the median only to within 10% of it, which a
+            # pacing that waits less (none, or 1/121 s) is still far below.
             median = r["intervals_ms"]["median"]
             longest = 1000.0 / (0.75 * 61) * (ran / given if given > 0 else float("inf"))
-            if not 0.99 * 1000.0 / 61 <= median <= longest:
-                raise Failed("median interval %.3f ms, not between 1/61 s (less 1%%) and %.3f ms (%.2f s of "
+            shortest = (0.99 if denied < 0.1 * ran else 0.9) * 1000.0 / 61
+            if not shortest <= median <= longest:
+                raise Failed("median interval %.3f ms, not between %.3f ms and %.3f ms (%.2f s of "
                              "%.2f s waiting for a processor; load %.1f)"
-                             % (median, longest, denied, ran, os.getloadavg()[0]))
+                             % (median, shortest, longest, denied, ran, os.getloadavg()[0]))
             if r["timing_source"] not in TIMING_SOURCES or r["refresh"]["source"] not in REFRESH_SOURCES:
                 raise Failed("sources %r, %r" % (r["timing_source"], r["refresh"]["source"]))
             if r["half_frames"] < effect_flips - 2 or r["half_frames"] > effect_flips:
