@@ -105,6 +105,25 @@ def with_columns(row, columns, colour):
     return bytes(out)
 
 
+def describe_row(got, kinds):
+    """How a sampled row differs from each expected one, by pixel: enough
+    to tell a late effect from the wrong one or a black window."""
+    if got is None:
+        return "none"
+    pixels = lambda row: [tuple(row[i:i + 3]) for i in range(0, len(row), 3)]  # noqa: E731
+    seen = pixels(got)
+    parts = ["%d pixels, %d black" % (len(seen), seen.count(BLACK))]
+    for name, row in kinds.items():
+        wanted = pixels(row)
+        differ = [x for x, (a, b) in enumerate(zip(seen, wanted)) if a != b]
+        if len(seen) != len(wanted):
+            parts.append("%s: %d pixels long" % (name, len(wanted)))
+        elif differ:
+            parts.append("%s: %d differ, first at x %d (%s, not %s)" % (
+                name, len(differ), differ[0], seen[differ[0]], wanted[differ[0]]))
+    return "; ".join(parts)
+
+
 def observe_alternation(sample, kinds, settle_seconds=10, seconds=60):
     """Samples a row of the screen until it shows one of the expected
     kinds, then keeps sampling until each kind has turned up (and 8 samples
@@ -112,7 +131,15 @@ def observe_alternation(sample, kinds, settle_seconds=10, seconds=60):
     Gives how often each was seen. A busy machine takes fewer samples a
     second, so the bound is on time, not on their number."""
     from session import wait_until
-    wait_until(lambda: sample() in kinds.values(), settle_seconds, "the expected half-frames")
+    last = []
+
+    def settled():
+        last[:] = [sample()]
+        return last[0] in kinds.values()
+    try:
+        wait_until(settled, settle_seconds, "the expected half-frames")
+    except Failed as failure:
+        raise Failed("%s; the row last seen: %s" % (failure, describe_row(last[0] if last else None, kinds)))
     seen = {name: 0 for name in kinds}
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:

@@ -30,6 +30,17 @@ def decorations(session, window):
     return decor if flags & 2 else None
 
 
+def close_state(session, window):
+    """What a close that did not happen leaves to look at: the window the
+    window manager calls active, where the pointer is, and the program's
+    last words."""
+    active = session.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False).strip()
+    pointer = session.run(["xdotool", "getmouselocation"], check=False).strip()
+    with open(session.app_output.name, errors="replace") as f:
+        said = " | ".join(f.read().splitlines()[-5:])
+    return "window %s, %s, pointer %s, s3dtool said: %s" % (int(window), active, pointer, said or "nothing")
+
+
 def main():
     args = parse_arguments()
     expected = Expected(args.testgfx)
@@ -75,7 +86,10 @@ def main():
                 if decor is None or decor & (0x20 | 0x40):
                     raise Failed("minimise or maximise box not ruled out (%r)" % decor)
                 close(s, window, (x, y, width, height), extents)
-                code = s.wait_exit(20)
+                try:
+                    code = s.wait_exit(20)
+                except Failed as failure:
+                    raise Failed("%s: %s (%s)" % (name, failure, close_state(s, window)))
                 if code != 0:
                     raise Failed("%s: exit code %d" % (name, code))
                 print("%s: frame %s, exit code 0" % (name, extents))
