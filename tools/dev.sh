@@ -353,8 +353,17 @@ STEPS
     sleep 2
   done
   # Project (the first menu title) > Save System Status (its second item).
+  # The keys go once the drop-down menu shows: one more visible window of
+  # the program's.
+  local shown before
+  shown() { DISPLAY=$display xdotool search --onlyvisible --class s3dtool 2>/dev/null | wc -l; }
+  before=$(shown)
   DISPLAY=$display xdotool mousemove --sync $((x + 20)) $((y + 10)) click 1
-  sleep 2
+  for try in $(seq 200); do
+    [ "$(shown)" -gt "$before" ] && break
+    [ "$try" = 200 ] && { kill "$inside" "$xvfb"; echo "fresh-package: the Project menu did not open" >&2; return 1; }
+    sleep 0.1
+  done
   DISPLAY=$display xdotool key --delay 200 Down Down Return
   local status=0
   wait "$inside" || status=$?
