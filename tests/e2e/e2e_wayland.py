@@ -92,7 +92,11 @@ def close_box(s, right, y0, y1, scale):
 
 
 def find_close_box(s, right, y0, y1, scale):
-    x0, x1 = right - 70 * scale, right + 8 * scale
+    # Left of the window's right edge: a window placed before the shell's
+    # panel was up sits at the output's top, and the dark panel then shows
+    # just right of its title bar (a click meant for the close box hit it).
+    x0, x1 = right - 70 * scale, right
+    y0 = max(y0, 0)
     shot = s.screenshot(x0, y0, x1 - x0, y1 - y0)
     dark = []
     for cy in range(shot.height):
