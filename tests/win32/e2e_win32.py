@@ -310,10 +310,22 @@ def direct3d_run(args, expected):
         wait_until(lambda: s.geometry(window)[2:] == (300, 200 + menu), 20,
                        "the area below the menu bar to take 300 x 200")
 
+        # Where the inside area is now: a window that shrank may have been
+        # placed again.
+        differ = []
+
         def shown():
-            shot = s.screenshot(x, y + menu, 300, 200)
-            return all(shot.row(r) == picture.row(r) for r in range(200))
-        wait_until(shown, 15, "the new picture 1:1 below the menu bar")
+            gx, gy, _, _ = s.geometry(window)
+            shot = s.screenshot(gx, gy + menu, 300, 200)
+            differ[:] = [(gx, gy), [r for r in range(200) if shot.row(r) != picture.row(r)]]
+            return not differ[1]
+        try:
+            wait_until(shown, 15, "the new picture 1:1 below the menu bar")
+        except Failed as failure:
+            s.screenshot_to(os.path.join(s.workdir, "loaded.png"))
+            (gx, gy), rows = differ
+            raise Failed("%s: inside area at %d,%d (at %d,%d before), %d of 200 rows differ, first %d, last %d "
+                         "(loaded.png)" % (failure, gx, gy, x, y, len(rows), rows[0], rows[-1]))
 
         # openbox puts the close box at the right end of the title bar.
         out = s.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"])
