@@ -10,33 +10,18 @@ and the menu open before the effect is counted as a pause, not as an
 interval. The report says where and what it ran: Qt X11 and the path the
 run took (OpenGL, or raster with --no-gl), the effect and the picture."""
 
-import glob
 import json
 import os
 import sys
 import time
 
 from checks import Expected, wait_for_picture
-from session import parse_arguments, Failed, Session, run_main, wait_until
+from session import parse_arguments, Failed, Session, run_main, wait_until, waiting_seconds
 
 PICTURE_EFFECT, ONE_PIX_VSCAN = 1, 3
 SECONDS = 4.0
 TIMING_SOURCES = {"refresh counter", "return times"}
 REFRESH_SOURCES = {"refresh counter", "system", "estimated"}
-
-
-def waiting_seconds(pids):
-    """How long the threads of these processes have so far been ready to run
-    but waiting for a processor (the scheduler's run-queue time, summed)."""
-    total = 0
-    for pid in pids:
-        for task in glob.glob("/proc/%d/task/*/schedstat" % pid):
-            try:
-                with open(task) as f:
-                    total += int(f.read().split()[1])
-            except (OSError, IndexError, ValueError):
-                continue  # a thread that ended meanwhile
-    return total / 1e9
 
 
 def main():

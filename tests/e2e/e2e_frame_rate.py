@@ -29,22 +29,28 @@ import json
 import os
 import sys
 
-from session import Failed, Session, run_main
+from session import Failed, Session, Skipped, WaitingWatch, run_main, wait_until
 from weston_session import WestonSession
 
 SECONDS = 3
 PACING = 61  # the default pacing's most flips a second
+BUSY_ATTEMPTS = 3  # runs before a machine too busy to measure on skips the rate
 RASTER_CANNOT_WAIT = ("raster path: no wait for the display's refresh, so --frame-rate display flips as fast as "
                       "the frames are drawn (OpenGL waits for the refresh)")
 
 
-def unattended(s, report, rate):
+def unattended(s, report, rate, drawers=None):
     """Runs the effect for SECONDS at `rate` (None: the default) and gives
-    the report and what the program said."""
+    the report and what the program said. With `drawers` (a function giving
+    the processes that draw besides the program), also how long they and
+    the program waited for a processor from the first frame on."""
     args = ["--effect", "one-pix-vscan", "--seconds", str(SECONDS), "--flip-report", report]
     if rate:
         args += ["--frame-rate", rate]
     s.start_app(args)
+    watch = WaitingWatch([s.app.pid] + list(drawers() if drawers else ()))
+    wait_until(lambda: watch.sample() or s.app.poll() is not None, 30, "the program to end after --seconds")
+    denied = watch.seconds()
     code = s.wait_exit(30)
     s.app_output.flush()
     with open(os.path.join(s.workdir, "s3dtool.log")) as f:
@@ -57,7 +63,7 @@ def unattended(s, report, rate):
     if len(summary) != 1 or not summary[0].startswith(r["verdict"]["text"]):
         raise Failed("summary lines %r, verdict %r" % (summary, r["verdict"]["text"]))
     print("--frame-rate %s: %s" % (rate or "(default)", summary[0]))
-    return r, said
+    return (r, said, denied) if drawers else (r, said)
 
 
 def check_unknown_cadence(r, rate, refresh_sources):
@@ -87,19 +93,35 @@ def check_raster_says(r, said, no_gl):
 
 def x11(args):
     env = {"S3D_NO_GL": "1"} if args.no_gl else {}
-    with Session(args.app, args.testgfx, env=env) as s:
-        r, said = unattended(s, os.path.join(s.workdir, "report.json"), "display")
-        paths = s.flip_paths()
-        if paths != {"raster" if args.no_gl else "gl"}:
-            raise Failed("drawn by %r" % paths)
-        check_unknown_cadence(r, "display", ("system", "estimated"))
-        check_raster_says(r, said, args.no_gl)
-        # No rate wait, and nothing on Xvfb to wait for.
-        rate = r["half_frames"] / r["seconds"]
-        if rate <= PACING:
-            raise Failed("%.1f half-frames a second at --frame-rate display, no more than the default pacing"
-                         % rate)
-        print("%.0f half-frames a second, refresh %s" % (rate, r["refresh"]))
+    for attempt in range(1, BUSY_ATTEMPTS + 1):
+        with Session(args.app, args.testgfx, env=env) as s:
+            r, said, denied = unattended(s, os.path.join(s.workdir, "report.json"), "display",
+                                         drawers=lambda: [s.xvfb.pid])
+            paths = s.flip_paths()
+            if paths != {"raster" if args.no_gl else "gl"}:
+                raise Failed("drawn by %r" % paths)
+            check_unknown_cadence(r, "display", ("system", "estimated"))
+            check_raster_says(r, said, args.no_gl)
+            # No rate wait, and nothing on Xvfb to wait for: faster than the
+            # default pacing ever allows, in the time the program and the X
+            # server were given a processor (each frame is drawn by the
+            # processor, so a busy machine slows them down as a wait would).
+            given = r["seconds"] - min(denied, r["seconds"])
+            if given < r["seconds"] / 3:
+                busy = "the program and the X server waited %.2f s of %.2f s for a processor (load %.1f)" % (
+                    denied, r["seconds"], os.getloadavg()[0])
+                if attempt == BUSY_ATTEMPTS:
+                    raise Skipped("too busy to tell the rate, %d times: %s" % (attempt, busy))
+                print("%s; once more" % busy)
+                continue
+            rate = r["half_frames"] / given
+            if rate <= PACING:
+                raise Failed("%.1f half-frames a second at --frame-rate display (%d in %.2f s, %.2f s of it waiting "
+                             "for a processor), no more than the default pacing"
+                             % (rate, r["half_frames"], r["seconds"], denied))
+            print("%.0f half-frames a second in the %.2f s given of %.2f s, refresh %s"
+                  % (rate, given, r["seconds"], r["refresh"]))
+            return
 
 
 def weston(args):

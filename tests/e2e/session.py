@@ -6,6 +6,7 @@ with xdotool as a person would drive it and looked at through screenshots
 id; every wait is bounded."""
 
 import argparse
+import glob
 import os
 import select
 import shutil
@@ -82,6 +83,51 @@ def with_retries(start, end, what):
             if attempt == SERVER_ATTEMPTS:
                 raise Failed("%s, %d times: %s" % (what, attempt, failure))
             print("%s (attempt %d): %s; starting it again" % (what, attempt, failure))
+
+
+def _waits_by_thread(pids):
+    """{thread's schedstat path: nanoseconds it has been ready to run but
+    waiting for a processor} for the threads of these processes."""
+    found = {}
+    for pid in pids:
+        for task in glob.glob("/proc/%d/task/*/schedstat" % pid):
+            try:
+                with open(task) as f:
+                    found[task] = int(f.read().split()[1])
+            except (OSError, IndexError, ValueError):
+                continue  # a thread that ended meanwhile
+    return found
+
+
+def waiting_seconds(pids):
+    """How long the threads of these processes have so far been ready to run
+    but waiting for a processor (the scheduler's run-queue time, summed)."""
+    return sum(_waits_by_thread(pids).values()) / 1e9
+
+
+class WaitingWatch:
+    """How long processes' threads waited for a processor from now on,
+    followed while they run (a process's figures vanish with it). Between
+    two samples the longest wait of any one thread counts, at most the time
+    between them: threads that wait side by side make one wait of the
+    program, not their sum. Sample often (every wait_until step)."""
+
+    def __init__(self, pids):
+        self.pids = pids
+        self.last = _waits_by_thread(pids)
+        self.at = time.monotonic()
+        self.waited = 0.0
+
+    def sample(self):
+        now, waits = time.monotonic(), _waits_by_thread(self.pids)
+        longest = max([(v - self.last.get(task, 0)) / 1e9 for task, v in waits.items()], default=0.0)
+        self.waited += min(max(longest, 0.0), now - self.at)
+        self.last.update(waits)
+        self.at = now
+
+    def seconds(self):
+        self.sample()
+        return self.waited
 
 
 # What the running wait_until waits for, so a test stopped by its time
@@ -321,8 +367,16 @@ def parse_arguments():
     return args
 
 
+class Skipped(Exception):
+    """What the test cannot judge on this machine now, and why."""
+
+
+SKIPPED = 77  # the exit code ctest is told means skipped (SKIP_RETURN_CODE)
+
+
 def run_main(body):
-    """Runs a test body with a hard time limit; exit code 0 when it passes."""
+    """Runs a test body with a hard time limit; exit code 0 when it passes,
+    SKIPPED when it could not judge."""
     def too_long(signum, frame):
         raise Failed("the test took too long" + (", waiting for " + _waiting_for[-1] if _waiting_for else ""))
     signal.signal(signal.SIGALRM, too_long)
@@ -332,6 +386,9 @@ def run_main(body):
     except Failed as failure:
         print("FAILED:", failure)
         return 1
+    except Skipped as why:
+        print("SKIPPED:", why)
+        return SKIPPED
     finally:
         signal.alarm(0)
     print("passed")
