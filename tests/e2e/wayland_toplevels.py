@@ -34,6 +34,7 @@ class ToplevelLog:
         self.focus = None  # (client, wl_surface id) with the keyboard
         self.attached = {}  # (client, wl_surface id) -> buffers attached so far
         self.pointer_entered = 0  # how often the pointer has entered a client's surface
+        self.shell_ready = False  # the desktop shell has said its panel and background are up
 
     def _read(self):
         try:
@@ -85,6 +86,8 @@ class ToplevelLog:
                     t._max = size
                 t.size = t._min if t._min == t._max else None
                 t.sized_at = self.attached.get((client, t.surface), 0)
+        elif interface == "weston_desktop_shell" and message == "desktop_ready":
+            self.shell_ready = True
         elif interface == "wl_pointer" and kind == "ev" and message == "enter":
             self.pointer_entered += 1
         elif interface == "wl_keyboard" and kind == "ev" and message in ("enter", "leave"):
@@ -103,6 +106,11 @@ class ToplevelLog:
         """How many drop-down menus are open."""
         self._read()
         return len(self.popups)
+
+    def desktop_ready(self):
+        """True once the desktop shell has told the compositor it is ready."""
+        self._read()
+        return self.shell_ready
 
     def pointer_entries(self):
         """How often the compositor has told a client that the pointer

@@ -197,6 +197,8 @@ class WestonSession:
         return env
 
     def start_app(self, args=(), env=None):
+        if self.backend == "x11":
+            wait_until(self.shell_ready, 30, "the desktop shell's panel and background")
         shutil.copytree(self.testgfx, os.path.join(self.workdir, "TESTGFX"))
         self.app_log = os.path.join(self.workdir, "s3dtool.log")
         self.app_output = open(self.app_log, "w")
@@ -208,6 +210,21 @@ class WestonSession:
         wait_until(lambda: self.flips() or self.app.poll() is not None, 30, "the first frame")
         if self.app.poll() is not None:
             raise Failed("s3dtool ended at start: " + self.app_text())
+
+    def shell_ready(self):
+        """True once the desktop shell has its panel and background up, as a
+        user's session has before any program starts: a window opened
+        earlier is placed at the output's top, under where the panel then
+        comes, and its title bar gets no clicks. The protocol log tells
+        when the shell says so; a shell that said it before the log was
+        listened to is seen on screen (a dark band at the top, the
+        background below)."""
+        if self.windows.desktop_ready():
+            return True
+        shot = self.screenshot()
+        top, bottom = 4 * self.scale, shot.height - 4 * self.scale
+        xs = range(shot.width // 4, shot.width * 3 // 4, 16)  # clear of the launcher and the clock
+        return all(sum(shot.at(x, top)) < 250 for x in xs) and all(sum(shot.at(x, bottom)) > 250 for x in xs)
 
     def app_text(self):
         self.app_output.flush()
