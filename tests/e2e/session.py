@@ -317,11 +317,18 @@ class Session:
 
     def focus(self, window):
         """Gives the window the keyboard and waits until it has it, so keys
-        sent next go to it."""
+        sent next go to it; under a window manager, also until the manager
+        calls it the active window, as its key bindings (Alt+F4) act on
+        that one."""
         def focused():
             self.run(["xdotool", "windowfocus", window], check=False)
             return self.run(["xdotool", "getwindowfocus"], check=False).strip() == window
         wait_until(focused, 10, "the keyboard focus on window " + window)
+        if self.wm is not None:
+            def active():
+                out = self.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False)
+                return "#" in out and int(out.split("#")[1].split(",")[0], 16) == int(window)
+            wait_until(active, 10, "the window manager to call window %s active" % window)
 
     def menu_title_centres(self, window, menu_height):
         """x of each menu title's middle, found from the dark text pixels in
