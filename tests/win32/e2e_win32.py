@@ -301,6 +301,7 @@ def direct3d_run(args, expected):
         wait_for_name_field(s, "LOAD SOURCE-PICTURE")
         s.key("ctrl+a")
         s.type_text(s.wine.unix_to_windows(path))
+        typed = program_clock()
         s.key("Return")
         try:
             wait_until(lambda: requester() is None, 20, "the dialog to take the path")
@@ -324,8 +325,14 @@ def direct3d_run(args, expected):
         except Failed as failure:
             s.screenshot_to(os.path.join(s.workdir, "loaded.png"))
             (gx, gy), rows = differ
+            # Whether the program drew after the path was taken tells a
+            # frame it never made from one the screen never showed.
+            with open(s.flip_log) as f:
+                lines = [line.split() for line in f if line.strip()]
+            drawn = ["%s %+.2f s" % (cause, float(t) - typed) for t, _, cause in lines if float(t) >= typed]
             raise Failed("%s: inside area at %d,%d (at %d,%d before), %d of 200 rows differ, first %d, last %d "
-                         "(loaded.png)" % (failure, gx, gy, x, y, len(rows), rows[0], rows[-1]))
+                         "(loaded.png); drawn since the path was typed: %s"
+                         % (failure, gx, gy, x, y, len(rows), rows[0], rows[-1], ", ".join(drawn) or "nothing"))
 
         # openbox puts the close box at the right end of the title bar.
         out = s.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"])
