@@ -320,19 +320,40 @@ def direct3d_run(args, expected):
             shot = s.screenshot(gx, gy + menu, 300, 200)
             differ[:] = [(gx, gy), [r for r in range(200) if shot.row(r) != picture.row(r)]]
             return not differ[1]
-        try:
-            wait_until(shown, 15, "the new picture 1:1 below the menu bar")
-        except Failed as failure:
+        def drawn_since_typed():
+            with open(s.flip_log) as f:
+                lines = [line.split() for line in f if line.strip()]
+            return [(cause, float(t) - typed) for t, _, cause in lines if float(t) >= typed]
+
+        def not_shown(failure, after):
             s.screenshot_to(os.path.join(s.workdir, "loaded.png"))
             (gx, gy), rows = differ
             # Whether the program drew after the path was taken tells a
             # frame it never made from one the screen never showed.
-            with open(s.flip_log) as f:
-                lines = [line.split() for line in f if line.strip()]
-            drawn = ["%s %+.2f s" % (cause, float(t) - typed) for t, _, cause in lines if float(t) >= typed]
-            raise Failed("%s: inside area at %d,%d (at %d,%d before), %d of 200 rows differ, first %d, last %d "
-                         "(loaded.png); drawn since the path was typed: %s"
-                         % (failure, gx, gy, x, y, len(rows), rows[0], rows[-1], ", ".join(drawn) or "nothing"))
+            drawn = ", ".join("%s %+.2f s" % d for d in drawn_since_typed()) or "nothing"
+            return Failed("%s%s: inside area at %d,%d (at %d,%d before), %d of 200 rows differ, first %d, last %d "
+                          "(loaded.png); drawn since the path was typed: %s"
+                          % (failure, after, gx, gy, x, y, len(rows), rows[0], rows[-1], drawn))
+        try:
+            wait_until(shown, 15, "the new picture 1:1 below the menu bar")
+        except Failed as failure:
+            # Under Wine, on a loaded machine, the Direct3D presents right
+            # after the file dialog went (a repaint, then the present at the
+            # new size) were twice in 20 runs never shown: the screen kept
+            # the dialog's pixels. Where the program presented after the
+            # path was taken, its frame is looked at once the window is
+            # drawn again (minimised and restored, which repaints it); a
+            # program that drew nothing, or drew the wrong picture, fails.
+            if not any(cause == "present" for cause, _ in drawn_since_typed()):
+                raise not_shown(failure, "")
+            print("d3d11: the present after loading was not shown (%s); repainting"
+                  % ", ".join("%s %+.2f s" % d for d in drawn_since_typed()))
+            show_window(s, "minimize")
+            show_window(s, "restore")
+            try:
+                wait_until(shown, 15, "the new picture 1:1 below the menu bar, repainted")
+            except Failed as again:
+                raise not_shown(again, " (after %s)" % failure)
 
         # openbox puts the close box at the right end of the title bar.
         out = s.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"])
