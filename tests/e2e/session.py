@@ -227,7 +227,11 @@ class Session:
         """Waits until the program has drawn a frame into its window and the
         window shows; a failure says which of the two is missing."""
         try:
-            wait_until(lambda: self.flips() and self.main_window(), seconds, "the first frame")
+            # A program that ended will show nothing: no use waiting on.
+            wait_until(lambda: (self.flips() and self.main_window()) or self.app.poll() is not None, seconds,
+                       "the first frame")
+            if self.app.poll() is not None:
+                raise Failed("the program ended")
         except Failed:
             ended = self.app.poll()
             raise Failed("timed out waiting for the first frame: %d frames logged, window titled S3D %s, "

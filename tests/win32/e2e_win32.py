@@ -84,12 +84,28 @@ class WineSession(Session):
         shutil.copytree(self.testgfx, os.path.join(self.workdir, "TESTGFX"))
         self.flip_log = os.path.join(self.workdir, "flips.log")
         env = dict(self.extra_env, S3D_FLIP_LOG=self.wine.unix_to_windows(self.flip_log))
-        self.app_output = open(os.path.join(self.workdir, "s3dtool.log"), "w")
-        self.launched = program_clock()
-        self.app = self.wine.start([self.app_path] + list(args), cwd=self.workdir, env=env,
-                                   stdout=self.app_output)
-        # Wine's first program in a new prefix starts its services too.
-        self.wait_first_frame(120)
+        log = os.path.join(self.workdir, "s3dtool.log")
+        # s3dtool never ends with 1 before its window shows without a word
+        # (a start-up failure says why in a box first): ended so, having
+        # said and drawn nothing, is Wine failing to start it (seen once in
+        # 20 runs on a loaded machine), and it is started once more.
+        for attempt in range(2):
+            self.app_output = open(log, "w")
+            self.launched = program_clock()
+            self.app = self.wine.start([self.app_path] + list(args), cwd=self.workdir, env=env,
+                                       stdout=self.app_output)
+            try:
+                # Wine's first program in a new prefix starts its services too.
+                self.wait_first_frame(120)
+                return
+            except Failed:
+                self.app_output.flush()
+                with open(log, errors="replace") as f:
+                    said = f.read().strip()
+                if attempt > 0 or self.app.poll() != 1 or said or self.flips():
+                    raise
+                print("s3dtool.exe ended with exit code 1 at start, having said and drawn nothing: Wine did not "
+                      "start it; once more")
 
     def screenshot_to(self, path):
         self.run(["import", "-window", "root", path], check=False)
