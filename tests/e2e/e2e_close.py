@@ -34,11 +34,12 @@ def close_state(session, window):
     """What a close that did not happen leaves to look at: the window the
     window manager calls active, where the pointer is, and the program's
     last words."""
-    active = session.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False).strip()
+    active = session.active_window()
     pointer = session.run(["xdotool", "getmouselocation"], check=False).strip()
     with open(session.app_output.name, errors="replace") as f:
         said = " | ".join(f.read().splitlines()[-5:])
-    return "window %s, %s, pointer %s, s3dtool said: %s" % (int(window), active, pointer, said or "nothing")
+    return "window %s, active window %s, pointer %s, s3dtool said: %s" % (
+        int(window), active if active is not None else "none", pointer, said or "nothing")
 
 
 def main():

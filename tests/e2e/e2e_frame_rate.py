@@ -39,16 +39,16 @@ RASTER_CANNOT_WAIT = ("raster path: no wait for the display's refresh, so --fram
                       "the frames are drawn (OpenGL waits for the refresh)")
 
 
-def unattended(s, report, rate, drawers=None):
+def unattended(s, report, rate, drawers=()):
     """Runs the effect for SECONDS at `rate` (None: the default) and gives
-    the report and what the program said. With `drawers` (a function giving
-    the processes that draw besides the program), also how long they and
-    the program waited for a processor from the first frame on."""
+    the report, what the program said, and how long the program and the
+    processes that draw for it (`drawers`) waited for a processor from the
+    first frame on."""
     args = ["--effect", "one-pix-vscan", "--seconds", str(SECONDS), "--flip-report", report]
     if rate:
         args += ["--frame-rate", rate]
     s.start_app(args)
-    watch = WaitingWatch([s.app.pid] + list(drawers() if drawers else ()))
+    watch = WaitingWatch([s.app.pid] + list(drawers))
     wait_until(lambda: watch.sample() or s.app.poll() is not None, 30, "the program to end after --seconds")
     denied = watch.seconds()
     code = s.wait_exit(30)
@@ -63,7 +63,7 @@ def unattended(s, report, rate, drawers=None):
     if len(summary) != 1 or not summary[0].startswith(r["verdict"]["text"]):
         raise Failed("summary lines %r, verdict %r" % (summary, r["verdict"]["text"]))
     print("--frame-rate %s: %s" % (rate or "(default)", summary[0]))
-    return (r, said, denied) if drawers else (r, said)
+    return r, said, denied
 
 
 def check_unknown_cadence(r, rate, refresh_sources):
@@ -96,7 +96,7 @@ def x11(args):
     for attempt in range(1, BUSY_ATTEMPTS + 1):
         with Session(args.app, args.testgfx, env=env) as s:
             r, said, denied = unattended(s, os.path.join(s.workdir, "report.json"), "display",
-                                         drawers=lambda: [s.xvfb.pid])
+                                         drawers=[s.xvfb.pid])
             paths = s.flip_paths()
             if paths != {"raster" if args.no_gl else "gl"}:
                 raise Failed("drawn by %r" % paths)
@@ -128,7 +128,7 @@ def weston(args):
     env = {"S3D_NO_GL": "1"} if args.no_gl else {}
     for rate in ("display", None):
         with WestonSession(args.app, args.testgfx, backend="headless", env=env) as s:
-            r, said = unattended(s, os.path.join(s.workdir, "report.json"), rate)
+            r, said, _ = unattended(s, os.path.join(s.workdir, "report.json"), rate)
             check_unknown_cadence(r, rate or 60, ("system",))
             if r["refresh"]["hz"] != 60:
                 raise Failed("Weston's headless output at %r" % r["refresh"])

@@ -262,16 +262,20 @@ class Session:
             raise Failed(" ".join(command) + ": " + result.stderr.decode(errors="replace"))
         return result.stdout.decode(errors="replace")
 
-    def flips(self, cause=None):
-        """Times (CLOCK_MONOTONIC seconds) of the frames drawn to the window
-        so far: all, or those of one cause ("present" for a flip, "repaint"
-        when the window system asked)."""
+    def frames(self):
+        """(time, cause) of each frame drawn to the window so far, from the
+        program's frame log: the time in CLOCK_MONOTONIC seconds, the cause
+        "present" for a flip, "repaint" when the window system asked."""
         try:
             with open(self.flip_log) as f:
                 lines = [line.split() for line in f if line.strip()]
         except FileNotFoundError:
             return []
-        return [float(t) for t, _, c in lines if cause in (None, c)]
+        return [(float(t), c) for t, _, c in lines]
+
+    def flips(self, cause=None):
+        """Times of the frames drawn so far: all, or those of one cause."""
+        return [t for t, c in self.frames() if cause in (None, c)]
 
     def flip_paths(self):
         with open(self.flip_log) as f:
@@ -329,10 +333,14 @@ class Session:
             return self.run(["xdotool", "getwindowfocus"], check=False).strip() == window
         wait_until(focused, 10, "the keyboard focus on window " + window)
         if self.wm is not None:
-            def active():
-                out = self.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False)
-                return "#" in out and int(out.split("#")[1].split(",")[0], 16) == int(window)
-            wait_until(active, 10, "the window manager to call window %s active" % window)
+            wait_until(lambda: self.active_window() == int(window), 10,
+                       "the window manager to call window %s active" % window)
+
+    def active_window(self):
+        """The window the window manager calls active (_NET_ACTIVE_WINDOW),
+        as a number; None when it names none."""
+        out = self.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False)
+        return int(out.split("#")[1].split(",")[0], 16) if "#" in out else None
 
     def menu_title_centres(self, window, menu_height):
         """x of each menu title's middle, found from the dark text pixels in

@@ -104,6 +104,7 @@ class WineSession(Session):
                     said = f.read().strip()
                 if attempt > 0 or self.app.poll() != 1 or said or self.flips():
                     raise
+                self.app_output.close()
                 print("s3dtool.exe ended with exit code 1 at start, having said and drawn nothing: Wine did not "
                       "start it; once more")
 
@@ -337,16 +338,14 @@ def direct3d_run(args, expected):
             differ[:] = [(gx, gy), [r for r in range(200) if shot.row(r) != picture.row(r)]]
             return not differ[1]
         def drawn_since_typed():
-            with open(s.flip_log) as f:
-                lines = [line.split() for line in f if line.strip()]
-            return [(cause, float(t) - typed) for t, _, cause in lines if float(t) >= typed]
+            return ", ".join("%s %+.2f s" % (cause, t - typed) for t, cause in s.frames() if t >= typed)
 
         def not_shown(failure, after):
             s.screenshot_to(os.path.join(s.workdir, "loaded.png"))
             (gx, gy), rows = differ
             # Whether the program drew after the path was taken tells a
             # frame it never made from one the screen never showed.
-            drawn = ", ".join("%s %+.2f s" % d for d in drawn_since_typed()) or "nothing"
+            drawn = drawn_since_typed() or "nothing"
             return Failed("%s%s: inside area at %d,%d (at %d,%d before), %d of 200 rows differ, first %d, last %d "
                           "(loaded.png); drawn since the path was typed: %s"
                           % (failure, after, gx, gy, x, y, len(rows), rows[0], rows[-1], drawn))
@@ -360,10 +359,9 @@ def direct3d_run(args, expected):
             # path was taken, its frame is looked at once the window is
             # drawn again (minimised and restored, which repaints it); a
             # program that drew nothing, or drew the wrong picture, fails.
-            if not any(cause == "present" for cause, _ in drawn_since_typed()):
+            if not any(t >= typed for t in s.flips("present")):
                 raise not_shown(failure, "")
-            print("d3d11: the present after loading was not shown (%s); repainting"
-                  % ", ".join("%s %+.2f s" % d for d in drawn_since_typed()))
+            print("d3d11: the present after loading was not shown (%s); repainting" % drawn_since_typed())
             show_window(s, "minimize")
             show_window(s, "restore")
             try:
