@@ -110,6 +110,31 @@ TEST(MpIndex, SoundIndexInEitherByteOrderGivesEveryPictureWhereItLies) {
   }
 }
 
+// The fixture's segment ends exactly six tags after the tag count (the
+// three it uses, then the next-IFD link and the entries, 72 bytes), so six
+// declared tags fit and a seventh would be read from past the segment.
+TEST(MpIndex, DeclaredTagsMustFitInTheSegmentTwelveBytesEach) {
+  const struct {
+    std::uint16_t tags;
+    MpIndexResult expected;
+  } cases[] = {{6, MpIndexResult::Found}, {7, MpIndexResult::Damaged}, {12, MpIndexResult::Damaged}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tags);
+    MpoBytes mpo;
+    mpo.tags = c.tags;
+    const std::vector<std::uint8_t> bytes = mpo.build();
+    const std::size_t segmentEnd = 4 + (std::size_t{bytes[4]} << 8 | bytes[5]);
+    ASSERT_EQ(segmentEnd - (MpoBytes::kHeaderAt + 8 + 2), 6u * 12) << "the fixture's room for tags";
+    std::vector<MpPicture> pictures;
+    std::string why;
+    EXPECT_EQ(read(bytes, pictures, why), c.expected) << why;
+    if (c.expected == MpIndexResult::Damaged) {
+      EXPECT_TRUE(pictures.empty());
+      EXPECT_NE(why.find("tags run past"), std::string::npos) << why;
+    }
+  }
+}
+
 struct HostileCase {
   const char* name;
   MpIndexResult expected;
