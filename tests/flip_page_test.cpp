@@ -258,18 +258,24 @@ TEST_F(FlipPageTest, LateBarsShowHowLateAndTimeIsLabelledAtRoundMoments) {
        "menu"},
       {"return times: 12 and 24 ms over the pacing", 0,
        {present(), halves(30), delay(28393), halves(30), delay(40393), halves(30)}, {31, 61}, {}, {}, 0, ""},
+      // A refresh is 8.33 ms here: a bar a refresh late stands that high.
+      {"counter at 120 Hz: one and two refreshes late", 8333,
+       {present(), halves(40), stall(1), halves(40), stall(2), halves(40)}, {41, 81}, {}, {}, 0, ""},
   };
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.name);
     const Page p = record(c);
     ASSERT_EQ(flipsOf(p.late), c.late);
-    // How late each was, as the JSON has it: refreshes of 16.667 ms, or ms.
+    // How late each was, as the JSON has it: in refreshes of the case's
+    // display, or in ms.
     const std::regex event(R"re(\{"flip": \d+, "time_s": [0-9.]+, "(refreshes|late_ms)": ([0-9.]+)\})re");
+    const double refreshMs = static_cast<double>(c.refreshTicks) / 1000.0;
     std::vector<double> lateMs;
     for (std::sregex_iterator m(p.json.begin(), p.json.end(), event), end; m != end; ++m)
-      lateMs.push_back(std::stod((*m)[2]) * ((*m)[1] == "refreshes" ? 16.667 : 1.0));
+      lateMs.push_back(std::stod((*m)[2]) * ((*m)[1] == "refreshes" ? refreshMs : 1.0));
     ASSERT_EQ(lateMs.size(), 2u) << p.json;
     EXPECT_GT(lateMs[1], 1.8 * lateMs[0]);
+    if (c.refreshTicks > 0) EXPECT_NEAR(lateMs[0], refreshMs, 1e-9) << "the first a refresh late";
 
     const std::regex bar(R"re(<line class="late" data-flip="\d+" x1="[0-9.]+" x2="[0-9.]+" y1="([0-9.]+)" y2="([0-9.]+)")re");
     std::vector<double> heights;
@@ -277,6 +283,17 @@ TEST_F(FlipPageTest, LateBarsShowHowLateAndTimeIsLabelledAtRoundMoments) {
       heights.push_back(std::stod((*m)[1]) - std::stod((*m)[2]));
     ASSERT_EQ(heights.size(), lateMs.size());
     EXPECT_GT(heights[0], 10);
+    // The chart's ms scale, from the time axis (0 ms) and the first dashed
+    // line with its figure: each bar is as many ms high as its flip was late.
+    const std::regex axis(R"re(<line class="tick" x1="[0-9.]+" x2="[0-9.]+" y1="([0-9.]+)")re");
+    const std::regex grid(
+        R"re(y1="([0-9.]+)" y2="[0-9.]+" stroke="#9a9a9a" stroke-dasharray="4 4"/>\n<text [^>]*>([0-9.]+)</text>)re");
+    std::smatch zero, first;
+    ASSERT_TRUE(std::regex_search(p.html, zero, axis));
+    ASSERT_TRUE(std::regex_search(p.html, first, grid));
+    const double pixelsPerMs = (std::stod(zero[1]) - std::stod(first[1])) / std::stod(first[2]);
+    for (std::size_t i = 0; i < heights.size(); ++i)
+      EXPECT_NEAR(heights[i] / pixelsPerMs, lateMs[i], 0.1) << "bar " << i << " in ms";
     EXPECT_NEAR(heights[1] / heights[0], lateMs[1] / lateMs[0], 0.05) << "twice as late stands twice as high";
     const std::regex figure(R"re(<text class="late-ms"[^>]*>\+([0-9.]+)<)re");
     std::vector<double> figures;

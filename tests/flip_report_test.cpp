@@ -299,6 +299,10 @@ TEST(FlipAnalysis, DiscardedHalfFramesCountAgainstTheDisplay) {
       // counted once, and the step over it is no late flip.
       {"pause ending on a discarded flip", {0, 1, 2, 3, -1, 9, 10, 11, 12}, true, 8, 1, 0, 0, 0, {}, 4, 1},
       {"pause ending on a shown flip", {0, 1, 2, 3, 8, 9, 10, 11}, true, 8, 0, 0, 0, 0, {}, 4, 1},
+      // Once it has ended, flips are judged again: flip 9 a refresh late
+      // swaps the eyes.
+      {"late flip after a pause that ended on a discarded flip",
+       {0, 1, 2, 3, -1, 9, 10, 11, 12, 14, 15, 16, 17}, true, 12, 1, 1, 1, 1, {9}, 4, 1},
   };
   for (const FeedbackCase& c : cases) {
     SCOPED_TRACE(c.name);
