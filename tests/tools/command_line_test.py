@@ -59,6 +59,11 @@ def main():
         ("s3dpair", ["--version"], (0, "s3dpair %s\n" % o.version, ""), {}),
         ("s3dpair", ["--help"], HELP, {}),
         ("s3dpair", ["/?"], HELP, {}),
+        # After -- "/?" is a picture's name like any other.
+        ("s3dtool", ["one.png", "--", "/?"],
+         refused("s3dtool", "/?: only one picture can be given (the first was one.png)"), {}),
+        ("s3dframes", frames + ["--", "/?"], (1, "", None), {"out/present.png": False}),
+        ("s3dpair", ["--out", "o.png", "--", "/?"], (3, "", "s3dpair: /?: no such file\n"), {"o.png": False}),
         ("s3dtool", ["--version", "extra.png"], refused("s3dtool", "--version: takes no other argument"), {}),
         ("s3dtool", ["extra.png", "--version"], refused("s3dtool", "--version: takes no other argument"), {}),
         ("s3dtool", ["--bogus"], refused("s3dtool", "--bogus: unknown option (a picture whose name begins "
