@@ -275,7 +275,9 @@ TEST_F(FlipPageTest, LateBarsShowHowLateAndTimeIsLabelledAtRoundMoments) {
       lateMs.push_back(std::stod((*m)[2]) * ((*m)[1] == "refreshes" ? refreshMs : 1.0));
     ASSERT_EQ(lateMs.size(), 2u) << p.json;
     EXPECT_GT(lateMs[1], 1.8 * lateMs[0]);
-    if (c.refreshTicks > 0) EXPECT_NEAR(lateMs[0], refreshMs, 1e-9) << "the first a refresh late";
+    if (c.refreshTicks > 0) {
+      EXPECT_NEAR(lateMs[0], refreshMs, 1e-9) << "the first a refresh late";
+    }
 
     const std::regex bar(R"re(<line class="late" data-flip="\d+" x1="[0-9.]+" x2="[0-9.]+" y1="([0-9.]+)" y2="([0-9.]+)")re");
     std::vector<double> heights;
