@@ -14,8 +14,9 @@ extern const char kPathSeparator;
 // The current directory, always ending with the separator; empty when unreadable.
 std::string currentDirectory();
 // The folder the installed program keeps its data in (the package's data
-// folder on Linux, the program's own folder on Windows), ending with the
-// separator; empty when there is none.
+// folder on Linux, the program's own folder on Windows; for the build
+// tree's programs, their own folder, where TESTGFX links to the source
+// tree's), ending with the separator; empty when none holds TESTGFX.
 std::string installedDataFolder();
 // True when the path names an existing folder.
 bool folderExists(const std::string& path);

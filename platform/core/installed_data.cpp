@@ -21,7 +21,9 @@ bool folderExists(const std::string& path) {
 
 std::string installedDataFolder() {
   if (!overridden.empty()) return overridden;
+  // A place that exists but holds no pictures (an emptied prefix) is passed
+  // over for the next.
   for (const std::string& folder : systemInstalledDataFolders())
-    if (folderExists(folder)) return folder;
+    if (folderExists(folder + "TESTGFX")) return folder;
   return {};
 }

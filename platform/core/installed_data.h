@@ -1,6 +1,6 @@
 // Where the installed program keeps its data (the TESTGFX pictures).
 // installedDataFolder (files.h) takes the first of the system's places that
-// exists: installed_data_posix.cpp and installed_data_win32.cpp list them.
+// holds TESTGFX: installed_data_posix.cpp and installed_data_win32.cpp list them.
 #pragma once
 #include <string>
 #include <vector>

@@ -213,8 +213,11 @@ class Session:
             self.wm = None
         with_retries(start, end, "openbox did not start")
 
-    def start_app(self, args=()):
-        shutil.copytree(self.testgfx, os.path.join(self.workdir, "TESTGFX"))
+    def start_app(self, args=(), testgfx_here=True):
+        """Starts s3dtool in the work folder, with a copy of TESTGFX there
+        unless told not to (a user's own folder has none)."""
+        if testgfx_here:
+            shutil.copytree(self.testgfx, os.path.join(self.workdir, "TESTGFX"))
         self.flip_log = os.path.join(self.workdir, "flips.log")
         env = dict(self.env, S3D_FLIP_LOG=self.flip_log, **self.extra_env)
         self.app_output = open(os.path.join(self.workdir, "s3dtool.log"), "w")
