@@ -35,6 +35,9 @@ enum MenuId : int {
 constexpr int kVirtualKeyNumpadPlus = 107;
 constexpr int kVirtualKeyNumpadMinus = 109;
 constexpr int kInitialColumnCount = 1025;
+// The Screen's back buffer, opened at the window's top-left.
+constexpr float kScreenWidth = 1280.0f;
+constexpr float kScreenHeight = 1024.0f;
 
 struct AppState {
   WindowId mainWindow = 0;

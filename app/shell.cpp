@@ -91,8 +91,8 @@ void startUp() {
   app.shiftA = app.shiftB = 0;
   app.screenOpened = app.lastEvent = 0;
   app.windowX = app.windowY = 0.0f;
-  app.viewHeight = 1024.0f;
-  app.viewWidth = 1280.0f;
+  app.viewHeight = kScreenHeight;
+  app.viewWidth = kScreenWidth;
   app.mainWindow = 0;
 
   openMainWindow();

@@ -1,6 +1,8 @@
 // The source and raster pictures: load, fit, present.
 #include "picture/source_picture.h"
 
+#include <algorithm>
+
 #include "app/app_state.h"
 #include "app/messages.h"
 #include "platform/desktop.h"
@@ -46,6 +48,29 @@ void registerDecoders() {
   enablePngDecoder();
 }
 
+namespace {
+
+// A picture still larger than the room it has after the shrink (any photo
+// over 1828 x 1462) is fitted whole into that room instead, its aspect
+// kept: the Screen, and the inside area the window can have on the
+// desktop's work area. Otherwise the window would outgrow the desktop and
+// show only the picture's top-left corner.
+void fitIntoRoom(float fullWidth, float fullHeight) {
+  float roomWidth = kScreenWidth, roomHeight = kScreenHeight;
+  int deskWidth = 0, deskHeight = 0;
+  if (windowRoom(app.mainWindow, deskWidth, deskHeight)) {
+    roomWidth = std::min(roomWidth, static_cast<float>(deskWidth));
+    roomHeight = std::min(roomHeight, static_cast<float>(deskHeight));
+  }
+  if (app.pictureWidth <= roomWidth && app.pictureHeight <= roomHeight) return;
+  // The side that bounds it takes the room's length exactly.
+  const float byWidth = roomWidth / fullWidth, byHeight = roomHeight / fullHeight;
+  app.pictureWidth = byWidth <= byHeight ? roomWidth : fullWidth * byHeight;
+  app.pictureHeight = byWidth <= byHeight ? fullHeight * byWidth : roomHeight;
+}
+
+}  // namespace
+
 void loadSourcePicture(const std::string& path) {
   if (isQuad(app.pictureQuad)) freeQuad(app.pictureQuad);
   if (isSprite(app.pictureSprite)) freeSprite(app.pictureSprite);
@@ -65,12 +90,13 @@ void loadSourcePicture(const std::string& path) {
     reportProblem(path + ": " + why);
   }
 
-  // Shrink once: a picture still too large afterwards stays so. The test
-  // also runs on the sizes kept after a failed load.
+  // Shrink once. The test also runs on the sizes kept after a failed load.
+  const float fullWidth = app.pictureWidth, fullHeight = app.pictureHeight;
   if (app.pictureWidth > kFitWidth || app.pictureHeight > kFitHeight) {
     app.pictureWidth = app.pictureWidth * kShrinkFactor;
     app.pictureHeight = app.pictureHeight * kShrinkFactor;
   }
+  fitIntoRoom(fullWidth, fullHeight);
 
   zoomQuad(app.pictureQuad, nearest(app.pictureWidth), nearest(app.pictureHeight));
   // Zoomed before the fallback below, so it keeps the fitted height.

@@ -23,6 +23,11 @@ void closeAllWindows();
 // client area's, below the menu bar, as at openWindow.
 void resizeWindow(s3d::WindowId window, int x, int y, int width, int height);
 void setWindowTitle(s3d::WindowId window, const std::string& title);
+// The largest inside area (below the menu bar, as resizeWindow takes it)
+// the window can have without its frame leaving the work area of the
+// desktop it is on (the desktop less task bars and panels), in physical
+// pixels. False where the window system does not tell.
+bool windowRoom(s3d::WindowId window, int& width, int& height);
 
 int createMenu(s3d::NativeWindow window);
 int menuTitle(const std::string& title);

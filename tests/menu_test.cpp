@@ -113,8 +113,9 @@ TEST_F(ProgramTest, CancelledRequesterReloadsNothingAndRestoresSavedShiftsOnlyIf
 }
 
 TEST_F(ProgramTest, CameraPhotoShowsInTheEffectWhereTheBackBufferHoldsIt) {
-  // 4000 x 3000 fits to 2800 x 2100: the back buffer holds its top-left
-  // 1280 x 1024, and each half-frame shows those columns of its parity.
+  // 4000 x 3000, which one shrink would leave at 2800 x 2100, is fitted
+  // whole into the back buffer at 1280 x 960, and each half-frame shows
+  // the columns of its parity.
   writeDemo(64, 48);
   headless::queueRequesterAnswer(std::string(S3D_FIXTURE_DIR) + "/photos/jpeg_4000x3000.jpg");
   headless::queueMenu(MenuLoadSourcePic);
@@ -124,8 +125,8 @@ TEST_F(ProgramTest, CameraPhotoShowsInTheEffectWhereTheBackBufferHoldsIt) {
     const auto& frames = headless::frames();
     ASSERT_GE(frames.size(), 3u);
     const headless::Frame& present = frames[frames.size() - 3];
-    ASSERT_EQ(present.width, 2800);
-    ASSERT_EQ(present.height, 2100);
+    ASSERT_EQ(present.width, 1280);
+    ASSERT_EQ(present.height, 960);
     std::int64_t shown = 0;
     for (int half = 0; half < 2; ++half) {
       const headless::Frame& f = frames[frames.size() - 2 + half];
@@ -133,12 +134,12 @@ TEST_F(ProgramTest, CameraPhotoShowsInTheEffectWhereTheBackBufferHoldsIt) {
       ASSERT_EQ(f.height, present.height);
       for (int y = 0; y < f.height; ++y)
         for (int x = 0; x < f.width; ++x) {
-          const bool strip = x % 2 == half && x < 1280 && y < 1024;
+          const bool strip = x % 2 == half;
           ASSERT_EQ(f.at(x, y), strip ? present.at(x, y) : 0u) << half << ": " << x << "," << y;
           shown += strip && f.at(x, y) != 0;
         }
     }
-    EXPECT_GT(shown, 1280 * 1024 * 99 / 100);
+    EXPECT_GT(shown, 1280 * 960 * 99 / 100);
   });
   headless::queueClose();
   EXPECT_EQ(runProgram(), 0);

@@ -127,10 +127,61 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{1015, 100, 710.5f, 70.0f, 710, 70, 711, 70},
                       FitCase{1005, 300, 703.5f, 210.0f, 704, 210, 704, 210},
                       FitCase{1003, 700, 1003 * 0.7f, 490.0f, 702, 490, 703, 490},
-                      FitCase{2000, 1500, 1400.0f, 1050.0f, 1400, 1050, 1400, 1050}),
+                      // The largest picture one shrink fits into the back buffer.
+                      FitCase{1828, 1462, 1828 * 0.7f, 1462 * 0.7f, 1280, 1023, 1280, 1024},
+                      // Larger ones are fitted whole into it, aspect kept.
+                      FitCase{1000, 1463, 699.93164062f, 1024.0f, 700, 1024, 700, 1024},
+                      FitCase{2000, 1500, 1280.0f, 960.0f, 1280, 960, 1280, 960},
+                      FitCase{4000, 3000, 1280.0f, 960.0f, 1280, 960, 1280, 960},
+                      FitCase{8000, 1000, 1280.0f, 160.0f, 1280, 160, 1280, 160}),
     [](const ::testing::TestParamInfo<FitCase>& info) {
       return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
     });
+
+// The window never outgrows the desktop's work area: where that leaves less
+// room than the back buffer (the desktop less the menu bar here), a picture
+// is fitted whole into the room, aspect kept, even one no shrink was meant
+// for; where the room is larger, the back buffer bounds it as before.
+TEST_F(ProgramTest, PicturesFitWholeIntoTheRoomTheDesktopLeaves) {
+  const struct {
+    int desktopWidth, desktopHeight, width, height;
+    int quadW, quadH;      // the picture drawn, nearest() of the fitted size
+    int windowW, windowH;  // the window as the strips have it, ceil() of that
+  } cases[] = {
+      {1920, 1080, 1800, 1400, 1260, 980, 1260, 980},  // one shrink fits the 1920 x 1060 room
+      {1920, 1080, 4000, 3000, 1280, 960, 1280, 960},  // the back buffer is the smaller
+      {1366, 768, 1800, 1400, 962, 748, 962, 748},     // the 1366 x 748 room is the smaller
+      {640, 480, 800, 600, 613, 460, 614, 460},        // never shrunk, but the room is smaller
+      {640, 480, 600, 400, 600, 400, 600, 400},        // fits as it is
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " on " << c.desktopWidth << " x "
+                                    << c.desktopHeight);
+    headless::Config config;
+    config.maxFrames = 4;
+    config.desktopWidth = c.desktopWidth;
+    config.desktopHeight = c.desktopHeight;
+    config.menuBarHeight = 20;
+    headless::reset(config);
+    writeDemo(c.width, c.height);
+    headless::queueAction([&] {
+      EXPECT_EQ(headless::mainWindowState().width, c.windowW) << app.pictureWidth << " x " << app.pictureHeight;
+      EXPECT_EQ(headless::mainWindowState().height, c.windowH);
+      int quadW = 0, quadH = 0;
+      Sprite sprite = 0;
+      ASSERT_TRUE(quadInfo(app.pictureQuad, &quadW, &quadH, &sprite));
+      EXPECT_EQ(quadW, c.quadW);
+      EXPECT_EQ(quadH, c.quadH);
+      // The whole picture is there, corner to corner.
+      const headless::Frame& f = headless::frames().front();
+      for (const int x : {0, c.quadW - 1})
+        for (const int y : {0, c.quadH - 1})
+          EXPECT_EQ(f.at(x, y), distinctPixel(texel(x, c.width, c.quadW), texel(y, c.height, c.quadH))) << x << "," << y;
+    });
+    headless::queueClose();
+    EXPECT_EQ(runProgram(), 0);
+  }
+}
 
 TEST_F(ProgramTest, MagentaIsTransparentAndBlackOpaqueInStrips) {
   // Column 0 magenta, column 1 black, the rest the pattern.
@@ -157,7 +208,7 @@ TEST_F(ProgramTest, StripsHoldWhatTheBackBufferShowsOfLargePictures) {
   // black there, the presented frame everywhere else.
   struct Case {
     int width, height, stripsW, stripsH;
-  } cases[] = {{1828, 1000, 1280, 700}, {1000, 1463, 700, 1025}, {2048, 1536, 1434, 1076}};
+  } cases[] = {{1828, 1000, 1280, 700}, {1829, 900, 1280, 630}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     headless::reset();

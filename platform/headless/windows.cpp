@@ -73,6 +73,16 @@ void resizeWindow(WindowId window, int x, int y, int width, int height) {
   r->state.height = nonNegative(height);
 }
 
+// The scripted desktop has no frames and no panels: all of it, less the
+// menu bar.
+bool windowRoom(WindowId window, int& width, int& height) {
+  logCall("windowRoom");
+  if (!liveRecord(window)) return false;
+  width = headless::config().desktopWidth;
+  height = headless::config().desktopHeight - headless::config().menuBarHeight;
+  return width > 0 && height > 0;
+}
+
 void setWindowTitle(WindowId window, const std::string& title) {
   logCall("setWindowTitle");
   if (WindowRecord* r = liveRecord(window)) r->state.title = title;

@@ -201,6 +201,24 @@ void resizeWindow(WindowId window, int x, int y, int width, int height) {
   if (corner != w->frame->pos()) placeFrame(*w->frame, corner);
 }
 
+// The screen's available area, less what the window manager's frame (or
+// Qt's own decorations on Wayland) and the menu bar take, in whole pixels
+// inside it.
+bool windowRoom(WindowId window, int& width, int& height) {
+  QtWindow* w = qtWindow(window);
+  if (!w || !w->frame) return false;
+  const QMainWindow& frame = *w->frame;
+  const QScreen* screen = frame.screen() ? frame.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return false;
+  const QRect work = screen->availableGeometry(), outer = frame.frameGeometry(), inner = frame.geometry();
+  const int roomWidth = work.width() - (outer.width() - inner.width());
+  const int roomHeight = work.height() - (outer.height() - inner.height()) - menuBarRows(*w, roomWidth);
+  const double ratio = ratioOf(&frame);
+  width = static_cast<int>(std::floor(roomWidth * ratio + 1e-9));
+  height = static_cast<int>(std::floor(roomHeight * ratio + 1e-9));
+  return width > 0 && height > 0;
+}
+
 void setWindowTitle(WindowId window, const std::string& title) {
   if (QtWindow* w = qtWindow(window); w && w->frame)
     w->frame->setWindowTitle(QString::fromLocal8Bit(title));

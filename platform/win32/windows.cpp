@@ -225,6 +225,20 @@ void win32FitFrame(Win32Window& w) {
   if (w.hwnd) fitToDpi(w.hwnd, win32WindowDpi(w.hwnd), nullptr);
 }
 
+// The monitor's work area less the frame and menu bar at the window's DPI.
+bool windowRoom(WindowId window, int& width, int& height) {
+  Win32Window* w = win32Window(window);
+  if (!w || !w->hwnd) return false;
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(MonitorFromWindow(w->hwnd, MONITOR_DEFAULTTOPRIMARY), &info)) return false;
+  constexpr int kInside = 100;
+  const SIZE outer = win32OuterSize(kInside, kInside, win32WindowDpi(w->hwnd), w->menuBar != nullptr);
+  width = (info.rcWork.right - info.rcWork.left) - (outer.cx - kInside);
+  height = (info.rcWork.bottom - info.rcWork.top) - (outer.cy - kInside);
+  return width > 0 && height > 0;
+}
+
 void setWindowTitle(WindowId window, const std::string& title) {
   if (Win32Window* w = win32Window(window); w && w->hwnd) SetWindowTextW(w->hwnd, widen(title).c_str());
 }

@@ -185,6 +185,26 @@ TEST_F(WindowSystem, MenuBarGoesAboveTheAreaAskedForAndTakesNothingFromIt) {
   }
 }
 
+// The room a picture may take: inside the desktop, less the frame and the
+// menu bar; a window given exactly that still shows all of it.
+TEST_F(WindowSystem, WindowRoomIsInsideTheDesktopAndAWindowThatSizeShowsWhole) {
+  const WindowId w = openProgramWindow(320, 200);
+  ASSERT_NE(w, 0u);
+  int width = 0, height = 0;
+  ASSERT_TRUE(windowRoom(w, width, height));
+  ASSERT_GT(examineDesktops(), 0);
+  EXPECT_GT(width, 0);
+  EXPECT_GT(height, 0);
+  EXPECT_LE(width, desktopWidth(0));
+  EXPECT_LT(height, desktopHeight(0)) << "the menu bar takes some of it";
+  resizeWindow(w, kKeepPosition, kKeepPosition, width, height);
+  probe::settle([&] { return probe::windowShown(w).width == width && probe::windowShown(w).height == height; });
+  EXPECT_EQ(probe::windowShown(w).width, width);
+  EXPECT_EQ(probe::windowShown(w).height, height);
+  closeWindow(w);
+  EXPECT_FALSE(windowRoom(w, width, height)) << "a closed window has none";
+}
+
 TEST_F(WindowSystem, ClosedWindowIsGoneAndItsHandleStaysDead) {
   const WindowId w = openWindow(0, 0, 100, 100, "t");
   ASSERT_NE(w, 0u);
