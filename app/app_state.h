@@ -57,6 +57,10 @@ struct AppState {
   Quad rasterQuad = 0;
   std::vector<Sprite> columnSprites;
   std::vector<Quad> columnQuads;
+  // The title sliceColumns gave the window, and whether the user has moved
+  // the shifts this run (from then on the title shows them too).
+  std::string pictureTitle;
+  bool shiftsInTitle = false;
 };
 
 }  // namespace s3d

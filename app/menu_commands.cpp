@@ -33,6 +33,8 @@ void tellFlipReport() {
 void moveShifts(std::int32_t step) {
   app.shiftA = static_cast<std::int32_t>(static_cast<std::uint32_t>(app.shiftA) + static_cast<std::uint32_t>(step));
   app.shiftB = static_cast<std::int32_t>(static_cast<std::uint32_t>(app.shiftB) + static_cast<std::uint32_t>(step));
+  app.shiftsInTitle = true;
+  showWindowTitle();
   tellFlipReport();
 }
 
@@ -42,6 +44,8 @@ void moveShifts(std::int32_t step) {
 // it plain once before the effect takes over.
 void chooseEffect(const EffectRow& effect) {
   app.effectMode = effect.mode;
+  // The menu shows which effect runs.
+  for (const EffectRow& row : effectTable()) checkMenuItem(app.mainWindow, row.mode, row.mode == effect.mode);
   // A drawing effect's time starts with the plain picture: the wait before
   // it was the user's, not the display's. (The main loop marks the rest.)
   if (effectDraws(effect.mode)) noteFlipPause(PauseNoEffect, false);

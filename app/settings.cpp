@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/messages.h"
+#include "picture/columns.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
@@ -33,6 +34,8 @@ void readSettings() {
   if (!read) return;
   app.shiftA = textToInt(first);
   app.shiftB = textToInt(second);
+  // Shifts read back after a picture is loaded replace the ones shown.
+  if (app.shiftsInTitle) showWindowTitle();
 }
 
 void saveSettings() {

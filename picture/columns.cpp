@@ -58,7 +58,14 @@ void sliceColumns() {
   }
 
   resizeWindow(app.mainWindow, kKeepPosition, kKeepPosition, width, height);
-  setWindowTitle(app.mainWindow, pictureWindowTitle(width, height));
+  app.pictureTitle = pictureWindowTitle(width, height);
+  showWindowTitle();
+}
+
+void showWindowTitle() {
+  std::string title = app.pictureTitle;
+  if (app.shiftsInTitle) title += " - shifts " + std::to_string(app.shiftA) + ", " + std::to_string(app.shiftB);
+  setWindowTitle(app.mainWindow, title);
 }
 
 void rezoomPicture() {

@@ -33,6 +33,9 @@ int createMenu(s3d::NativeWindow window);
 int menuTitle(const std::string& title);
 int menuItem(int menuId, const std::string& text);
 int addKeyboardShortcut(s3d::WindowId window, int virtualKey, int menuId);
+// Shows the window's menu item `menuId` with a check mark or without one.
+// 0 where the window has no such item.
+int checkMenuItem(s3d::WindowId window, int menuId, bool checked);
 
 // Never waits: a queued event, or one handled message's event, or 0.
 int pollWindowEvent();

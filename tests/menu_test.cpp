@@ -47,6 +47,40 @@ TEST_F(ProgramTest, EveryEffectReloadsAndReslicesAndSetsItsMode) {
   EXPECT_EQ(runProgram(), 0);
 }
 
+// What the window tells: the running effect checked in its menu, and once
+// the keypad has moved the shifts, the shifts after the title, kept through
+// reloads and following sys.ini when a load reads it back.
+TEST_F(ProgramTest, TheWindowSaysWhichEffectRunsAndTheShiftsOnceMoved) {
+  writeDemo(100, 50);
+  writeSettingsFile("3\r\n-4\r\n");
+  const auto checked = [] { return headless::mainWindowState().menus.at(1).checked; };
+  const auto title = [] { return headless::mainWindowState().title; };
+  headless::queueAction([&] {
+    EXPECT_TRUE(checked().empty());
+    EXPECT_EQ(title(), "S3D - XXXDEMO.png - 100 x 50") << "as it always was until a key moves the shifts";
+  });
+  headless::queueMenu(MenuOnePixVScan);
+  headless::queueAction([&] { EXPECT_EQ(checked(), std::vector<int>{MenuOnePixVScan}); });
+  headless::queueMenu(MenuShiftUp);
+  headless::queueAction([&] { EXPECT_EQ(title(), "S3D - XXXDEMO.png - 100 x 50 - shifts 4, -3"); });
+  headless::queueMenu(MenuVScanLine);
+  headless::queueAction([&] {
+    EXPECT_EQ(checked(), std::vector<int>{MenuVScanLine});
+    EXPECT_EQ(title(), "S3D - XXXDEMO.png - 100 x 50 - shifts 4, -3");
+  });
+  ASSERT_TRUE(testsupport::writeBmp(path("other.bmp"), 30, 20, testsupport::distinctPixel));
+  headless::queueRequesterAnswer(path("other.bmp"));
+  headless::queueMenu(MenuLoadSourcePic);
+  headless::queueAction([&] {
+    EXPECT_EQ(title(), "S3D - other.bmp - 30 x 20 - shifts 3, -4");
+    EXPECT_EQ(checked(), std::vector<int>{MenuVScanLine}) << "the effect still runs";
+  });
+  headless::queueMenu(MenuShiftDown);
+  headless::queueAction([&] { EXPECT_EQ(title(), "S3D - other.bmp - 30 x 20 - shifts 2, -5"); });
+  headless::queueClose();
+  EXPECT_EQ(runProgram(), 0);
+}
+
 TEST_F(ProgramTest, RezoomComesBeforeSliceForEffectsAndAfterItForLoads) {
   writeDemo(100, 50);
   ASSERT_TRUE(testsupport::writeBmp(path("other.bmp"), 60, 40, testsupport::distinctPixel));

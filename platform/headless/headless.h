@@ -87,6 +87,7 @@ void stallDisplay(int refreshes);
 struct MenuEntry {
   std::string title;                            // the drop-down menu's title
   std::vector<std::pair<int, std::string>> items;  // (MenuId, text)
+  std::vector<int> checked;                        // the MenuIds shown checked
 };
 struct Shortcut {
   int virtualKey = 0, menuId = 0;

@@ -1,6 +1,8 @@
 // Scripted window system: menu bars and drop-down menus, recorded on the
 // window they belong to. Nothing can be chosen by a user here; a test
 // queues the menu event it wants instead (queueMenu).
+#include <algorithm>
+
 #include "platform/faults.h"
 #include "platform/headless/state.h"
 #include "platform/windowing.h"
@@ -33,6 +35,20 @@ int menuTitle(const std::string& title) {
   m.title = title;
   s.windows[s.menuRecord].state.menus.push_back(std::move(m));
   return 1;
+}
+
+int checkMenuItem(WindowId window, int menuId, bool checked) {
+  logCall("checkMenuItem");
+  const LiveWindow* live = liveWindows().get(window);
+  if (!live) return 0;
+  for (MenuEntry& m : state().windows[live->record].state.menus)
+    for (const auto& item : m.items) {
+      if (item.first != menuId) continue;
+      m.checked.erase(std::remove(m.checked.begin(), m.checked.end(), menuId), m.checked.end());
+      if (checked) m.checked.push_back(menuId);
+      return 1;
+    }
+  return 0;
 }
 
 int menuItem(int menuId, const std::string& text) {

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QObject>
 
 #include "platform/qt/qt_windows.h"
@@ -36,11 +37,29 @@ constexpr KeyName kKeys[] = {
     {110, Qt::Key_Period, true},    {111, Qt::Key_Slash, true},
 };
 
+// F10, or Alt pressed and let go with no other key between, opens the
+// active window's first drop-down menu, as in every desktop program; the
+// arrow keys then move through the bar. Qt's own styles here do neither.
+bool openMenuBar() {
+  QtWindow* w = qtActiveWindow();
+  if (!w || !w->menuBar || w->menuBar->actions().isEmpty()) return false;
+  w->menuBar->setActiveAction(w->menuBar->actions().first());
+  return true;
+}
+
 class KeyFilter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyRelease) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() != Qt::Key_Alt || !altAlone_ || key->isAutoRepeat()) return false;
+      altAlone_ = false;
+      return openMenuBar();
+    }
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
+    altAlone_ = key->key() == Qt::Key_Alt;
+    if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier && openMenuBar()) return true;
     if (!shortcutModifiersFree(key->modifiers())) return false;
     // Qt's Wayland platform does not mark keypad keys; their key symbols
     // (XKB_KEY_KP_Space to XKB_KEY_KP_9, as on X11) do.
@@ -58,6 +77,9 @@ class KeyFilter : public QObject {
     }
     return false;
   }
+
+ private:
+  bool altAlone_ = false;
 };
 
 KeyFilter* filter = nullptr;

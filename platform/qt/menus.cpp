@@ -55,6 +55,25 @@ bool addMenuToBar(const std::string& title) {
 bool addItemToMenu(int menuId, const std::string& text) {
   if (!currentMenu) return false;
   QAction* action = currentMenu->addAction(QString::fromLocal8Bit(text));
+  action->setData(menuId);
   QObject::connect(action, &QAction::triggered, [menuId] { queueWindowEvent(MenuEvent, menuId); });
   return true;
+}
+
+// Checkable only once checked, so the other items keep no room for a mark;
+// Qt flips a checkable item when it is chosen, and the program then says
+// again which is checked.
+int checkMenuItem(WindowId window, int menuId, bool checked) {
+  QtWindow* w = qtWindow(window);
+  if (!w || !w->menuBar) return 0;
+  for (QAction* title : w->menuBar->actions()) {
+    if (!title->menu()) continue;
+    for (QAction* item : title->menu()->actions()) {
+      if (item->data().toInt() != menuId || item->data().isNull()) continue;
+      if (checked) item->setCheckable(true);
+      item->setChecked(checked);
+      return 1;
+    }
+  }
+  return 0;
 }

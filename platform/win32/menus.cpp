@@ -67,3 +67,12 @@ bool addItemToMenu(int menuId, const std::string& text) {
   redraw();
   return true;
 }
+
+int checkMenuItem(WindowId window, int menuId, bool checked) {
+  Win32Window* w = win32Window(window);
+  if (!w || !w->menuBar) return 0;
+  // By command: the item is found in whichever drop-down menu holds it.
+  const DWORD was = CheckMenuItem(w->menuBar, static_cast<UINT>(menuId & 0xFFFF),
+                                  MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+  return was == static_cast<DWORD>(-1) ? 0 : 1;
+}

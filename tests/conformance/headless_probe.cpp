@@ -31,8 +31,11 @@ WindowShown windowShown(WindowId window) {
 std::vector<MenuShown> menusShown(WindowId window) {
   std::vector<MenuShown> shown;
   for (const headless::MenuEntry& m : headless::window(window).menus) {
-    MenuShown s{m.title, {}};
-    for (const auto& item : m.items) s.items.push_back(item.second);
+    MenuShown s{m.title, {}, {}};
+    for (const auto& item : m.items) {
+      s.items.push_back(item.second);
+      if (std::find(m.checked.begin(), m.checked.end(), item.first) != m.checked.end()) s.checked.push_back(item.second);
+    }
     shown.push_back(s);
   }
   return shown;

@@ -36,6 +36,7 @@ WindowShown windowShown(s3d::WindowId window);
 struct MenuShown {
   std::string title;
   std::vector<std::string> items;
+  std::vector<std::string> checked;  // the items shown with a check mark
 };
 // The window's menu bar as shown, in order; empty without one.
 std::vector<MenuShown> menusShown(s3d::WindowId window);

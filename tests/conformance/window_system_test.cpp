@@ -205,6 +205,25 @@ TEST_F(WindowSystem, WindowRoomIsInsideTheDesktopAndAWindowThatSizeShowsWhole) {
   EXPECT_FALSE(windowRoom(w, width, height)) << "a closed window has none";
 }
 
+// The running effect is shown checked in its drop-down menu, and only it.
+TEST_F(WindowSystem, CheckMenuItemMarksTheItemAndClearsIt) {
+  const WindowId w = openProgramWindow();
+  ASSERT_NE(w, 0u);
+  const auto checkedEffects = [&] {
+    const std::vector<probe::MenuShown> menus = probe::menusShown(w);
+    return menus.size() == 2 ? menus[1].checked : std::vector<std::string>{"(no PictureEffect menu)"};
+  };
+  EXPECT_TRUE(checkedEffects().empty());
+  EXPECT_EQ(checkMenuItem(w, MenuOnePixVScan, true), 1);
+  EXPECT_EQ(checkedEffects(), std::vector<std::string>{"S3D 1 PIX VScan"});
+  EXPECT_EQ(checkMenuItem(w, MenuOnePixVScan, false), 1);
+  EXPECT_EQ(checkMenuItem(w, MenuNoS3D, true), 1);
+  EXPECT_EQ(checkedEffects(), std::vector<std::string>{"No S3D"});
+  EXPECT_EQ(checkMenuItem(w, 4242, true), 0) << "no such item";
+  closeWindow(w);
+  EXPECT_EQ(checkMenuItem(w, MenuNoS3D, true), 0) << "no such window";
+}
+
 TEST_F(WindowSystem, ClosedWindowIsGoneAndItsHandleStaysDead) {
   const WindowId w = openWindow(0, 0, 100, 100, "t");
   ASSERT_NE(w, 0u);

@@ -59,9 +59,12 @@ std::vector<MenuShown> menusShown(WindowId window) {
   QtWindow* w = qtWindow(window);
   if (!w || !w->menuBar) return shown;
   for (QAction* menu : w->menuBar->actions()) {
-    MenuShown m{menu->text().toStdString(), {}};
+    MenuShown m{menu->text().toStdString(), {}, {}};
     if (menu->menu())
-      for (QAction* item : menu->menu()->actions()) m.items.push_back(item->text().toStdString());
+      for (QAction* item : menu->menu()->actions()) {
+        m.items.push_back(item->text().toStdString());
+        if (item->isChecked()) m.checked.push_back(item->text().toStdString());
+      }
     shown.push_back(m);
   }
   return shown;

@@ -81,7 +81,7 @@ IMPORTS = {
             "WakeAllConditionVariable": "Vista", "WakeConditionVariable": "Vista",
             "GetSystemTimePreciseAsFileTime": "8"}),
     "user32.dll": dict({n: _XP for n in (
-        "AdjustWindowRectEx AppendMenuA AppendMenuW BeginPaint ClientToScreen CreateAcceleratorTableA "
+        "AdjustWindowRectEx AppendMenuA AppendMenuW BeginPaint CheckMenuItem ClientToScreen CreateAcceleratorTableA "
         "CreateAcceleratorTableW CreateMenu CreatePopupMenu CreateWindowExA CreateWindowExW DefWindowProcA "
         "DefWindowProcW DestroyAcceleratorTable DestroyMenu DestroyWindow DispatchMessageA DispatchMessageW "
         "DrawMenuBar EndPaint EnumDisplayMonitors EnumDisplaySettingsA EnumDisplaySettingsW FillRect "

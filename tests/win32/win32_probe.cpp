@@ -135,12 +135,13 @@ std::vector<MenuShown> menusShown(WindowId window) {
   for (int m = 0; m < GetMenuItemCount(bar); ++m) {
     text[0] = '\0';
     GetMenuStringA(bar, static_cast<UINT>(m), text, sizeof text, MF_BYPOSITION);
-    MenuShown menu{text, {}};
+    MenuShown menu{text, {}, {}};
     if (HMENU drop = GetSubMenu(bar, m))
       for (int i = 0; i < GetMenuItemCount(drop); ++i) {
         text[0] = '\0';
         GetMenuStringA(drop, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
         menu.items.push_back(text);
+        if (GetMenuState(drop, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED) menu.checked.push_back(text);
       }
     shown.push_back(menu);
   }
