@@ -43,5 +43,6 @@ int main(int argc, char** argv) {
   run.shiftA = options.shiftA;
   run.shiftB = options.shiftB;
   run.seconds = options.seconds;
+  run.unattended = options.seconds > 0 || options.failOn != 0;
   platformEndProcess(runProgram(run));
 }

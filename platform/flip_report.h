@@ -27,15 +27,20 @@ bool startFlipReport(const std::string& path, std::string& reason);
 // The window systems call it as the process ends.
 void finishFlipReport();
 // What an unattended run fails on (--fail-on): kinds are bits. The process
-// then ends with 8 plus the kinds the report found: 9 late flips, 10 eye
-// swaps, 12 a cadence other than one refresh per half-frame (or none that
-// could be measured), sums where there are several.
+// then ends with 8 plus the kinds the report found failed: 9 late flips, 10
+// eye swaps, 12 a cadence other than one refresh per half-frame, sums where
+// there are several. Where none failed but one asked for could not be
+// judged (no refresh information for each flip), it ends with 4.
 enum FlipFailure : std::uint8_t { FailLate = 1, FailSwap = 2, FailCadence = 4 };
 constexpr int kFlipFailureExitBase = 8;
+constexpr int kFlipNotJudgedExit = 4;
 void failFlipReportOn(std::uint8_t kinds);
-// Once finishFlipReport has run: 0 when none of the kinds asked for was
-// found (or none was asked for, or no report ran), else the exit code above.
+// Once finishFlipReport has run: 0 when every kind asked for was judged
+// clean (or none was asked for, or no report ran), else the exit code above.
 int flipReportExitCode();
+// A message of the program's (a box's text, or in an unattended run the
+// line said instead): kept for the report's problems, the first few dozen.
+void noteFlipReportProblem(const std::string& text);
 
 // The renderer says which half-frame the next flip shows: 0 even columns,
 // 1 odd columns. Any other flip is no half-frame.

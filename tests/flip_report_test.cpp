@@ -202,6 +202,53 @@ TEST(FlipAnalysis, WithoutRefreshInformationOnlyIntervalsAndLongOnes) {
   EXPECT_NE(json.find("\"cpu_share\": 0.1200"), std::string::npos);
 }
 
+// The verdict as fields a rig reads without parsing words: for late flips,
+// eye swaps and the cadence, clean, failed or unknown, with the counts.
+TEST(FlipAnalysis, VerdictGivesEachKindAsAField) {
+  const struct {
+    const char* setUp;
+    bool fromCounter;
+    int cadence;
+    std::uint64_t late, swaps;
+    const char* fields;
+  } cases[] = {
+      {"clean", true, 1, 0, 0,
+       "\"late\": {\"result\": \"clean\", \"count\": 0}, \"swap\": {\"result\": \"clean\", \"count\": 0}, "
+       "\"cadence\": {\"result\": \"clean\", \"refreshes_per_half_frame\": 1}}"},
+      {"120 Hz at 60, late and swapped", true, 2, 3, 1,
+       "\"late\": {\"result\": \"failed\", \"count\": 3}, \"swap\": {\"result\": \"failed\", \"count\": 1}, "
+       "\"cadence\": {\"result\": \"failed\", \"refreshes_per_half_frame\": 2}}"},
+      {"a swap alone", true, 1, 0, 2,
+       "\"late\": {\"result\": \"clean\", \"count\": 0}, \"swap\": {\"result\": \"failed\", \"count\": 2}, "
+       "\"cadence\": {\"result\": \"clean\", \"refreshes_per_half_frame\": 1}}"},
+      {"a counter but no steady cadence", true, 0, 0, 0,
+       "\"late\": {\"result\": \"unknown\", \"count\": null}, \"swap\": {\"result\": \"unknown\", \"count\": null}, "
+       "\"cadence\": {\"result\": \"failed\", \"refreshes_per_half_frame\": null}}"},
+      {"no counter, late by time", false, 0, 2, 0,
+       "\"late\": {\"result\": \"failed\", \"count\": 2}, \"swap\": {\"result\": \"unknown\", \"count\": null}, "
+       "\"cadence\": {\"result\": \"unknown\", \"refreshes_per_half_frame\": null}}"},
+      {"no counter, nothing late", false, 0, 0, 0,
+       "\"late\": {\"result\": \"clean\", \"count\": 0}, \"swap\": {\"result\": \"unknown\", \"count\": null}, "
+       "\"cadence\": {\"result\": \"unknown\", \"refreshes_per_half_frame\": null}}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setUp);
+    FlipReport r;
+    r.frequency = kFrequency;
+    r.fromCounter = c.fromCounter;
+    r.cadence = c.cadence;
+    r.late = c.late;
+    r.swaps = c.swaps;
+    r.refreshHz = 60;
+    r.refreshSource = c.fromCounter ? RefreshSource::Counter : RefreshSource::Estimated;
+    const std::string json = flipReportJson(r, "");
+    const std::size_t verdict = json.find("\"verdict\": {");
+    const std::size_t run = json.find("\"run\": {");
+    ASSERT_LT(verdict, run);
+    EXPECT_NE(json.substr(verdict, run - verdict).find(c.fields), std::string::npos) << json.substr(verdict, run - verdict);
+  }
+}
+
 // What the window system tells besides the flips: flips that did not reach
 // the display, the wait it made itself, and a problem, escaped for JSON.
 TEST(FlipAnalysis, NotShownFlipsTheWaitAndAProblemAreReported) {

@@ -77,6 +77,12 @@ std::string jsonText(const std::string& text) {
   }
   return out;
 }
+// One kind of the verdict: its result and its figure, null where unknown.
+std::string judgementJson(Judgement j, const char* name, bool known, std::uint64_t figure) {
+  return std::string("{\"result\": \"") + judgementName(j) + "\", \"" + name + "\": " +
+         (known ? std::to_string(figure) : "null") + "}";
+}
+
 // The verdict as the JSON leads with it.
 std::string verdictJson(const FlipReport& r) {
   const FlipVerdict v = flipVerdict(r);
@@ -89,7 +95,12 @@ std::string verdictJson(const FlipReport& r) {
     << ", \"late_flips\": " << (v.judged || !r.fromCounter ? std::to_string(r.late) : "null")
     << ", \"eye_swaps\": " << (v.judged ? std::to_string(r.swaps) : "null") << ", \"frame_rate\": "
     << (r.frameRate == kFrameRateDisplay ? "\"display\"" : std::to_string(r.frameRate))
-    << ", \"advice\": " << (v.advice.empty() ? "null" : "\"" + jsonText(v.advice) + "\"") << "}";
+    << ", \"advice\": " << (v.advice.empty() ? "null" : "\"" + jsonText(v.advice) + "\"")
+    << ", \"late\": " << judgementJson(v.late, "count", v.late != Judgement::Unknown, r.late)
+    << ", \"swap\": " << judgementJson(v.swap, "count", v.swap != Judgement::Unknown, r.swaps)
+    << ", \"cadence\": "
+    << judgementJson(v.cadence, "refreshes_per_half_frame", r.cadence > 0, static_cast<std::uint64_t>(r.cadence))
+    << "}";
   return s.str();
 }
 
@@ -117,6 +128,14 @@ std::string runJson(const FlipReport& r) {
   return s.str();
 }
 
+std::string problemsJson(const FlipRun& run) {
+  std::ostringstream s;
+  s << "{\"messages\": [";
+  for (std::size_t i = 0; i < run.problems.size(); ++i) s << (i ? ", " : "") << "\"" << jsonText(run.problems[i]) << "\"";
+  s << "], \"omitted\": " << run.problemsOmitted << "}";
+  return s.str();
+}
+
 }  // namespace
 
 std::string flipReportJson(const FlipReport& r, const std::string& recent) {
@@ -132,6 +151,7 @@ std::string flipReportJson(const FlipReport& r, const std::string& recent) {
     << "  \"vblank_wait\": " << (r.wait.empty() ? "null" : "\"" + jsonText(r.wait) + "\"") << ",\n"
     << "  \"not_shown\": " << r.notShown << ",\n"
     << "  \"problem\": " << (r.problem.empty() ? "null" : "\"" + jsonText(r.problem) + "\"") << ",\n"
+    << "  \"problems\": " << problemsJson(r.run) << ",\n"
     << "  \"estimated\": " << (r.fromCounter ? "false" : "true") << ",\n"
     << "  \"flips_with_counter\": " << r.withCounter << ",\n"
     << "  \"counter_discontinuities\": " << r.discontinuities << ",\n"

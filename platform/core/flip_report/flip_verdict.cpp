@@ -72,12 +72,31 @@ std::string adviceWords(const FlipReport& r) {
          "display";
 }
 
+Judgement found(bool judged, std::uint64_t count) {
+  if (!judged) return Judgement::Unknown;
+  return count > 0 ? Judgement::Failed : Judgement::Clean;
+}
+
 }  // namespace
+
+const char* judgementName(Judgement j) {
+  switch (j) {
+    case Judgement::Clean: return "clean";
+    case Judgement::Failed: return "failed";
+    case Judgement::Unknown: break;
+  }
+  return "unknown";
+}
 
 FlipVerdict flipVerdict(const FlipReport& r) {
   FlipVerdict v;
   const bool judged = r.fromCounter && r.cadence > 0;
   v.judged = judged;
+  // Without a counter late flips are judged by time; with one only against
+  // a cadence. A counter with no steady cadence has measured a bad one.
+  v.late = found(judged || !r.fromCounter, r.late);
+  v.swap = found(judged, r.swaps);
+  v.cadence = !r.fromCounter ? Judgement::Unknown : r.cadence == 1 ? Judgement::Clean : Judgement::Failed;
   v.clean = judged && r.cadence == 1 && r.late == 0 && r.swaps == 0;
   if (judged) v.glasses = glassesWords(r.cadence);
   v.advice = adviceWords(r);
