@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     reportStartupError("s3dtool: flip report: " + reason);
     return 2;
   }
+  settleFlipReport(kStartUpSettleSeconds);
   if (options.failOn != 0) failFlipReportOn(options.failOn);
   RunOptions run;
   run.picture = options.picture;

@@ -26,6 +26,13 @@ bool startFlipReport(const std::string& path, std::string& reason);
 // Writes the report and the summary line; once, and only when started.
 // The window systems call it as the process ends.
 void finishFlipReport();
+// Start-up apart: flips handed over before the first flip shown has
+// settled this long are counted apart (their late flips by time) and judged
+// by nothing, as the window system's first moments (mapping, first
+// exposures) are not the display's. Before the first flip; without it every
+// flip is judged.
+void settleFlipReport(double seconds);
+constexpr double kStartUpSettleSeconds = 0.5;
 // What an unattended run fails on (--fail-on): kinds are bits. The process
 // then ends with 8 plus the kinds the report found failed: 9 late flips, 10
 // eye swaps, 12 a cadence other than one refresh per half-frame, sums where

@@ -299,4 +299,49 @@ TEST_F(UnattendedTest, AnUnattendedRunNeverWaitsForABox) {
   }
 }
 
+// Start-up apart, as the program's main sets it: a late flip in the first
+// moments, before the first flip shown has settled, is counted apart and
+// fails nothing; one after the settle fails --fail-on late as ever.
+TEST_F(UnattendedTest, LateFlipsDuringStartUpAreCountedApart) {
+  writeDemo(40, 20);
+  const struct {
+    const char* setUp;
+    int stallAfter;  // loop iterations (an even and an odd half-frame each, at 60 a second)
+    int exitCode;
+    const char* startUpLate;  // the JSON's start_up late count
+    const char* late;         // the verdict's late field
+  } cases[] = {
+      {"a missed refresh in the first moments", 6, 0, "\"late\": {\"count\": 1,",
+       "\"late\": {\"result\": \"clean\", \"count\": 0}"},
+      {"a missed refresh after the settle", 40, 9, "\"late\": {\"count\": 0,",
+       "\"late\": {\"result\": \"failed\", \"count\": 1}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setUp);
+    useDisplay(1000000 / 60);
+    for (int i = 0; i < c.stallAfter; ++i) headless::queueEvent(0);
+    headless::queueAction([] { headless::stallDisplay(1); });
+    RunOptions o;
+    o.effect = "dynamic-vscan";
+    o.seconds = 1.5;
+    o.unattended = true;
+    const std::string report = path("r.json");
+    EXPECT_EXIT(
+        {
+          std::string reason;
+          if (!startFlipReport(report, reason)) std::_Exit(99);
+          settleFlipReport(kStartUpSettleSeconds);
+          failFlipReportOn(FailLate);
+          platformEndProcess(runProgram(o));
+        },
+        testing::ExitedWithCode(c.exitCode), "; start-up: [0-9]+ flips in the first 0.[0-9]+ s \\(until the first flip shown had settled 0.5 s\\)");
+    headless::reset(keepingFrames());
+    const std::string json = fileText(report);
+    const std::size_t startUp = json.find("\"start_up\": {\"settle_s\": 0.500, \"flips\": ");
+    ASSERT_NE(startUp, std::string::npos) << json.substr(0, 2000);
+    EXPECT_EQ(json.find(c.startUpLate, startUp), json.find("\"late\"", startUp)) << json.substr(startUp, 300);
+    EXPECT_NE(json.find(c.late), std::string::npos) << json.substr(json.find("\"flips\""), 300) << json.substr(startUp, 300);
+  }
+}
+
 }  // namespace

@@ -62,6 +62,10 @@ def main():
             check(name, code == 4, "exit code %d, not 4 (the cadence could not be judged); stderr: %r" % (code, err))
             check(name, verdict.get("cadence") == {"result": "unknown", "refreshes_per_half_frame": None},
                   "the verdict's cadence is %r, not unknown" % (verdict.get("cadence"),))
+            # The program's first moments are counted apart, not judged.
+            start_up = r.get("start_up") or {}
+            check(name, start_up.get("settle_s") == 0.5 and start_up.get("judged") is False,
+                  "start-up not counted apart: %r" % (r.get("start_up"),))
             # The run lasted the second asked for, not a moment nor longer.
             seconds = r.get("seconds", 0)
             check(name, 0.8 <= seconds < 10, "the report covers %r s, not the 1 s asked for" % seconds)

@@ -59,6 +59,18 @@ std::string pausesJson(const FlipReport& r) {
   return s.str();
 }
 
+// The flips before the first one shown had settled: counted apart, their
+// late flips by time, judged by nothing; null where no settle was kept.
+std::string startUpJson(const FlipReport& r) {
+  if (r.settleSeconds <= 0) return "null";
+  std::ostringstream s;
+  s << "{\"settle_s\": " << number(r.settleSeconds, 3) << ", \"flips\": " << r.startUpFlips
+    << ", \"seconds\": " << number(static_cast<double>(r.startUpTicks) / r.frequency, 3)
+    << ", \"late\": {\"count\": " << r.startUpLate << ", \"omitted\": " << r.startUpLateSeen - r.startUpLateEvents.size()
+    << ", \"events\": " << events(r.startUpLateEvents, r, "late_ms", true) << "}, \"judged\": false}";
+  return s.str();
+}
+
 // A text as the inside of a JSON string: quotes, backslashes and control
 // characters escaped.
 std::string jsonText(const std::string& text) {
@@ -162,7 +174,8 @@ std::string flipReportJson(const FlipReport& r, const std::string& recent) {
     << "  \"intervals_ms\": {\"min\": " << number(ms(r, r.intervalMin), 3)
     << ", \"median\": " << number(ms(r, r.intervalMedian), 3) << ", \"p99\": " << number(ms(r, r.intervalP99), 3)
     << ", \"max\": " << number(ms(r, r.intervalMax), 3) << ", \"between\": \"return times\"},\n"
-    << "  \"pauses\": " << pausesJson(r) << ",\n";
+    << "  \"pauses\": " << pausesJson(r) << ",\n"
+    << "  \"start_up\": " << startUpJson(r) << ",\n";
   if (r.fromCounter) {
     const bool judged = r.cadence > 0;
     s << "  \"late\": {\"count\": " << (judged ? std::to_string(r.late) : "null")
@@ -210,6 +223,7 @@ std::string flipSummaryLine(const FlipReport& r) {
   }
   if (r.notShown) s << ", " << r.notShown << " not shown";
   if (r.pauses > 0) s << "; pauses " << r.pauses << " (" << number(r.pausedSeconds, 1) << " s)";
+  if (r.settleSeconds > 0 && r.startUpFlips > 0) s << "; start-up: " << startUpWords(r);
   if (!r.feedbackSource.empty())
     s << "; " << r.feedbackSource << ": presented " << r.presented << ", discarded " << r.discarded;
   if (const char* mapping = pixelMappingName(r.pixelMapping)) s << "; pixels " << mapping;

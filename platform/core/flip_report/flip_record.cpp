@@ -6,6 +6,7 @@
 // that the report lists as they were. Memory is fixed from the first flip
 // on, however long the session runs.
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@ struct Recorder {
   double cpuAtFirstFlip = -1, realAtFirstFlip = 0;
   std::string feedbackSource;
   std::int64_t firstHanded = 0;  // the first flip's hand-over, once begun
+  double settleSeconds = 0;  // start-up: settleFlipReport
   FlipRun run;
   FlipAnalysis analysis;
 };
@@ -217,6 +219,11 @@ void finishFlipReport() {
   worstMapping = PixelMapping::NotSaid;
 }
 
+void settleFlipReport(double seconds) {
+  Recorder& r = recorder();
+  if (r.on && r.begun == 0 && seconds > 0) r.settleSeconds = seconds;
+}
+
 void failFlipReportOn(std::uint8_t kinds) {
   failureKinds = kinds & (FailLate | FailSwap | FailCadence);
   exitCode = 0;
@@ -332,6 +339,7 @@ void flipHandedOver() {
     r.analysis.frequency = clockFrequency();
     r.analysis.frameRate = frameRate();
     r.analysis.nominalInterval = frameRate() == kFrameRateDisplay ? 0 : clockFrequency() / (frameRate() + 1);
+    r.analysis.settleTicks = std::llround(r.settleSeconds * static_cast<double>(clockFrequency()));
     r.cpuAtFirstFlip = processCpuSeconds();
     r.realAtFirstFlip = realSeconds();
   }

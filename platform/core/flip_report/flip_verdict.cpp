@@ -123,3 +123,12 @@ FlipVerdict flipVerdict(const FlipReport& r) {
            counts + (v.advice.empty() ? "" : "; " + v.advice) + ".";
   return v;
 }
+
+std::string startUpWords(const FlipReport& r) {
+  char seconds[32], settle[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(r.startUpTicks) / static_cast<double>(r.frequency));
+  std::snprintf(settle, sizeof settle, "%.1f", r.settleSeconds);
+  return plural(r.startUpFlips, "flip", "flips") + " in the first " + seconds +
+         " s (until the first flip shown had settled " + settle + " s), " + std::to_string(r.startUpLate) +
+         " late by time, not judged";
+}

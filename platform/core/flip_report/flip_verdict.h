@@ -28,3 +28,8 @@ struct FlipVerdict {
 };
 
 FlipVerdict flipVerdict(const FlipReport& r);
+
+// The start-up flips as the summary line and the page say them: "12 flips
+// in the first 0.61 s (until the first flip shown had settled 0.5 s), 1 late
+// by time, not judged".
+std::string startUpWords(const FlipReport& r);
