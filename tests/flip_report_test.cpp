@@ -205,31 +205,25 @@ TEST(FlipAnalysis, WithoutRefreshInformationOnlyIntervalsAndLongOnes) {
 // The verdict as fields a rig reads without parsing words: for late flips,
 // eye swaps and the cadence, clean, failed or unknown, with the counts.
 TEST(FlipAnalysis, VerdictGivesEachKindAsAField) {
+  const auto fields = [](const char* late, const char* lateCount, const char* swap, const char* swapCount,
+                         const char* cadence, const char* refreshes) {
+    return std::string("\"late\": {\"result\": \"") + late + "\", \"count\": " + lateCount +
+           "}, \"swap\": {\"result\": \"" + swap + "\", \"count\": " + swapCount +
+           "}, \"cadence\": {\"result\": \"" + cadence + "\", \"refreshes_per_half_frame\": " + refreshes + "}}";
+  };
   const struct {
     const char* setUp;
     bool fromCounter;
     int cadence;
     std::uint64_t late, swaps;
-    const char* fields;
+    std::string fields;
   } cases[] = {
-      {"clean", true, 1, 0, 0,
-       "\"late\": {\"result\": \"clean\", \"count\": 0}, \"swap\": {\"result\": \"clean\", \"count\": 0}, "
-       "\"cadence\": {\"result\": \"clean\", \"refreshes_per_half_frame\": 1}}"},
-      {"120 Hz at 60, late and swapped", true, 2, 3, 1,
-       "\"late\": {\"result\": \"failed\", \"count\": 3}, \"swap\": {\"result\": \"failed\", \"count\": 1}, "
-       "\"cadence\": {\"result\": \"failed\", \"refreshes_per_half_frame\": 2}}"},
-      {"a swap alone", true, 1, 0, 2,
-       "\"late\": {\"result\": \"clean\", \"count\": 0}, \"swap\": {\"result\": \"failed\", \"count\": 2}, "
-       "\"cadence\": {\"result\": \"clean\", \"refreshes_per_half_frame\": 1}}"},
-      {"a counter but no steady cadence", true, 0, 0, 0,
-       "\"late\": {\"result\": \"unknown\", \"count\": null}, \"swap\": {\"result\": \"unknown\", \"count\": null}, "
-       "\"cadence\": {\"result\": \"failed\", \"refreshes_per_half_frame\": null}}"},
-      {"no counter, late by time", false, 0, 2, 0,
-       "\"late\": {\"result\": \"failed\", \"count\": 2}, \"swap\": {\"result\": \"unknown\", \"count\": null}, "
-       "\"cadence\": {\"result\": \"unknown\", \"refreshes_per_half_frame\": null}}"},
-      {"no counter, nothing late", false, 0, 0, 0,
-       "\"late\": {\"result\": \"clean\", \"count\": 0}, \"swap\": {\"result\": \"unknown\", \"count\": null}, "
-       "\"cadence\": {\"result\": \"unknown\", \"refreshes_per_half_frame\": null}}"},
+      {"clean", true, 1, 0, 0, fields("clean", "0", "clean", "0", "clean", "1")},
+      {"120 Hz at 60, late and swapped", true, 2, 3, 1, fields("failed", "3", "failed", "1", "failed", "2")},
+      {"a swap alone", true, 1, 0, 2, fields("clean", "0", "failed", "2", "clean", "1")},
+      {"a counter but no steady cadence", true, 0, 0, 0, fields("unknown", "null", "unknown", "null", "failed", "null")},
+      {"no counter, late by time", false, 0, 2, 0, fields("failed", "2", "unknown", "null", "unknown", "null")},
+      {"no counter, nothing late", false, 0, 0, 0, fields("clean", "0", "unknown", "null", "unknown", "null")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setUp);

@@ -6,8 +6,6 @@ standard error and in the report's problems, and leaves no window behind."""
 
 import json
 import os
-import shutil
-import subprocess
 import sys
 import time
 
@@ -21,13 +19,8 @@ def main():
 
     def body():
         with Session(args.app, args.testgfx, window_manager=True, env=args.app_env) as s:
-            shutil.copytree(args.testgfx, os.path.join(s.workdir, "TESTGFX"))
             log = os.path.join(s.workdir, "s3dtool.log")
-            s.app_output = open(log, "w")
-            s.app = subprocess.Popen(
-                [args.app, "--effect", "one-pix-vscan", "--seconds", "2", "--flip-report", "r.json",
-                 "nothere.png"], cwd=s.workdir, env=dict(s.env, **(args.app_env or {})),
-                stdout=subprocess.DEVNULL, stderr=s.app_output)
+            s.launch(["--effect", "one-pix-vscan", "--seconds", "2", "--flip-report", "r.json", "nothere.png"], log)
             started = time.monotonic()
             seen = set()
             while s.app.poll() is None and time.monotonic() - started < BOUND:

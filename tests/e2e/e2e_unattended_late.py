@@ -8,8 +8,6 @@ nothing of the program: the test is then skipped, saying so."""
 
 import json
 import os
-import shutil
-import subprocess
 import sys
 import time
 
@@ -25,22 +23,19 @@ def main():
 
     def body():
         with Session(args.app, args.testgfx, window_manager=True, env=args.app_env) as s:
-            shutil.copytree(args.testgfx, os.path.join(s.workdir, "TESTGFX"))
             failed, busy = [], []
             for run in range(RUNS):
                 report = os.path.join(s.workdir, "r%d.json" % run)
-                with open(os.path.join(s.workdir, "s3dtool%d.log" % run), "w") as log:
-                    s.app = subprocess.Popen(
-                        [args.app, "--effect", "one-pix-vscan", "--seconds", "2", "--flip-report", report,
-                         "--fail-on", "late"], cwd=s.workdir, env=dict(s.env, **(args.app_env or {})),
-                        stdout=subprocess.DEVNULL, stderr=log)
-                    watch = WaitingWatch((s.app.pid, s.xvfb.pid))
-                    started = time.monotonic()
-                    while s.app.poll() is None and time.monotonic() - started < 30:
-                        watch.sample()
-                        time.sleep(0.05)
-                    waited = watch.seconds()
-                    code = s.app.poll()
+                s.launch(["--effect", "one-pix-vscan", "--seconds", "2", "--flip-report", report, "--fail-on", "late"],
+                         os.path.join(s.workdir, "s3dtool%d.log" % run))
+                watch = WaitingWatch((s.app.pid, s.xvfb.pid))
+                started = time.monotonic()
+                while s.app.poll() is None and time.monotonic() - started < 30:
+                    watch.sample()
+                    time.sleep(0.05)
+                waited = watch.seconds()
+                code = s.app.poll()
+                s.app_output.close()
                 if code is None:
                     raise Failed("run %d still running after 30 s" % run)
                 if code == 0:
