@@ -15,6 +15,8 @@ Linux end-to-end tests. Three runs:
    ending with exit code 0.
 3. A picture given as the only argument (a path with a space): shown 1:1
    below the menu bar, the window titled after it.
+4. Alone (--missing-picture, a test of its own): an unattended run with
+   a picture that is not there ends with exit code 3, no box, no window.
 
 Both runs record a flip report (--flip-report): it must be valid, count the
 flips the window showed and those it did not (minimised), and name its
@@ -423,10 +425,57 @@ def argument_run(args):
         print("picture argument: %dx%d shown 1:1 below the menu bar; title %s" % (width, height, title))
 
 
+def missing_picture_run(args):
+    """An unattended run as a test rig starts it, with a picture that is
+    not there: no box waits for anyone; once its window was up (Wine's own
+    start is not the program's) it ends within 10 s with exit code 3, says
+    why on standard error and in the report's problems, and leaves no
+    window."""
+    with WineSession(args.app, args.testgfx) as s:
+        shutil.copytree(s.testgfx, os.path.join(s.workdir, "TESTGFX"))
+        s.flip_log = os.path.join(s.workdir, "flips.log")
+        log = os.path.join(s.workdir, "s3dtool.log")
+        s.app_output = open(log, "w")
+        s.app = s.wine.start([s.app_path, "--effect", "one-pix-vscan", "--seconds", "2", "--flip-report", "r.json",
+                              "nothere.png"], cwd=s.workdir,
+                             env=dict(s.extra_env, S3D_FLIP_LOG=s.wine.unix_to_windows(s.flip_log)),
+                             stdout=s.app_output)
+        wait_until(lambda: s.flips() or s.app.poll() is not None, 120, "the program's first frame or its end")
+        up = time.monotonic()
+        seen = set()
+        while s.app.poll() is None and time.monotonic() - up < 10:
+            for window in s.run(["xdotool", "search", "--onlyvisible", "--name", "^S3D"], check=False).split():
+                seen.add(s.run(["xdotool", "getwindowname", window], check=False).strip())
+            time.sleep(0.1)
+        code = s.app.poll()
+        if code is None:
+            raise Failed("missing picture: still running 10 s after its first frame; windows shown: %s"
+                         % (sorted(seen) or "none"))
+        boxes = sorted(t for t in seen if t.startswith("S3D: Info"))
+        if boxes:
+            raise Failed("missing picture: a box was shown: %s" % boxes)
+        s.app_output.close()
+        with open(log, errors="replace") as f:
+            said = f.read()
+        if code != 3:
+            raise Failed("missing picture: exit code %d, not 3; it said: %r" % (code, said))
+        if "s3dtool: Can not find: nothere.png;" not in said:
+            raise Failed("missing picture: standard error does not say which picture: %r" % said)
+        with open(os.path.join(s.workdir, "r.json")) as f:
+            messages = json.load(f)["problems"]["messages"]
+        if not any(m.startswith("Can not find: nothere.png;") for m in messages):
+            raise Failed("missing picture: the report's problems are %r" % messages)
+        if s.visible_windows():
+            raise Failed("missing picture: windows left behind: %s" % s.visible_windows())
+        print("missing picture: ended %.1f s after its first frame with exit code 3, no box; problems: %s"
+              % (time.monotonic() - up, messages))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--testgfx", required=True)
+    parser.add_argument("--missing-picture", action="store_true", help="only the unattended run (4.)")
     args = parser.parse_args()
     args.app = os.path.abspath(args.app)
     end_on_termination()
@@ -437,9 +486,12 @@ def main():
         # time than one Linux run.
         signal.alarm(800)
         try:
-            direct3d_run(args, expected)
-            gdi_run(args, expected)
-            argument_run(args)
+            if args.missing_picture:
+                missing_picture_run(args)
+            else:
+                direct3d_run(args, expected)
+                gdi_run(args, expected)
+                argument_run(args)
         except WineFailed as error:
             raise Failed(str(error))
 
