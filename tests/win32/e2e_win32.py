@@ -41,6 +41,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
 from checks import BLACK, Expected, observe_alternation, wait_for_picture, with_columns  # noqa: E402
 from e2e_load_picture import own_picture  # noqa: E402
+from e2e_unattended import ARGUMENTS, check_missing_picture_run  # noqa: E402
 from pictures import write_png  # noqa: E402
 from session import Failed, Session, run_main, wait_until  # noqa: E402
 from wine import Wine, WineFailed, end_group, end_on_termination, processes_of  # noqa: E402
@@ -436,39 +437,16 @@ def missing_picture_run(args):
         s.flip_log = os.path.join(s.workdir, "flips.log")
         log = os.path.join(s.workdir, "s3dtool.log")
         s.app_output = open(log, "w")
-        s.app = s.wine.start([s.app_path, "--effect", "one-pix-vscan", "--seconds", "2", "--flip-report", "r.json",
-                              "nothere.png"], cwd=s.workdir,
+        s.app = s.wine.start([s.app_path] + ARGUMENTS, cwd=s.workdir,
                              env=dict(s.extra_env, S3D_FLIP_LOG=s.wine.unix_to_windows(s.flip_log)),
                              stdout=s.app_output)
         wait_until(lambda: s.flips() or s.app.poll() is not None, 120, "the program's first frame or its end")
-        up = time.monotonic()
-        seen = set()
-        while s.app.poll() is None and time.monotonic() - up < 10:
-            for window in s.run(["xdotool", "search", "--onlyvisible", "--name", "^S3D"], check=False).split():
-                seen.add(s.run(["xdotool", "getwindowname", window], check=False).strip())
-            time.sleep(0.1)
-        code = s.app.poll()
-        if code is None:
-            raise Failed("missing picture: still running 10 s after its first frame; windows shown: %s"
-                         % (sorted(seen) or "none"))
-        boxes = sorted(t for t in seen if t.startswith("S3D: Info"))
-        if boxes:
-            raise Failed("missing picture: a box was shown: %s" % boxes)
-        s.app_output.close()
-        with open(log, errors="replace") as f:
-            said = f.read()
-        if code != 3:
-            raise Failed("missing picture: exit code %d, not 3; it said: %r" % (code, said))
-        if "s3dtool: Can not find: nothere.png;" not in said:
-            raise Failed("missing picture: standard error does not say which picture: %r" % said)
-        with open(os.path.join(s.workdir, "r.json")) as f:
-            messages = json.load(f)["problems"]["messages"]
-        if not any(m.startswith("Can not find: nothere.png;") for m in messages):
-            raise Failed("missing picture: the report's problems are %r" % messages)
-        if s.visible_windows():
-            raise Failed("missing picture: windows left behind: %s" % s.visible_windows())
+        try:
+            took, messages = check_missing_picture_run(s, log, time.monotonic())
+        except Failed as failure:
+            raise Failed("missing picture: %s" % failure)
         print("missing picture: ended %.1f s after its first frame with exit code 3, no box; problems: %s"
-              % (time.monotonic() - up, messages))
+              % (took, messages))
 
 
 def main():
