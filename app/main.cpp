@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     reportStartupError("s3dtool: flip report: " + reason);
     return 2;
   }
+  settleFlipReport(kStartUpSettleSeconds);
   if (options.failOn != 0) failFlipReportOn(options.failOn);
   RunOptions run;
   run.picture = options.picture;
@@ -43,5 +44,6 @@ int main(int argc, char** argv) {
   run.shiftA = options.shiftA;
   run.shiftB = options.shiftB;
   run.seconds = options.seconds;
+  run.unattended = options.seconds > 0 || options.failOn != 0;
   platformEndProcess(runProgram(run));
 }

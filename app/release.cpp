@@ -2,7 +2,9 @@
 // step skips what is not there, so it is safe at any point of start-up.
 // fatalError: the way out of a start-up that cannot go on.
 #include "app/app_state.h"
+#include "app/messages.h"
 #include "app/release.h"
+#include "app/shell.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -30,8 +32,8 @@ void releaseAll() {
 }
 
 void fatalError(const std::string& text) {
-  messageBox("S3D: Info", text, 0);
+  showInfo(text);
   releaseAll();
   // A start-up failure must not look like success to whoever started us.
-  platformEndProcess(1);
+  platformEndProcess(kExitStartUpFailed);
 }

@@ -6,6 +6,6 @@
 // Frees whatever still exists, by kind, in a fixed order; safe at any point
 // of start-up.
 void releaseAll();
-// Shows the text (titled "S3D: Info"), releases everything and ends the
-// process with exit code 1.
+// Shows the text (titled "S3D: Info"; in an unattended run it says it, as
+// showInfo does), releases everything and ends the process with exit code 1.
 [[noreturn]] void fatalError(const std::string& text);

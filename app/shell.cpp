@@ -131,18 +131,34 @@ void shutDown() {
   releaseAll();
 }
 
+namespace {
+// An unattended run tests what is on screen: without its picture there is
+// nothing to test, and a run that went on would pass a black window.
+void endWithoutPicture() {
+  showInfo("the picture could not be shown: the run ends with exit code " + std::to_string(kExitPictureNotShown));
+  releaseAll();
+  platformEndProcess(kExitPictureNotShown);
+}
+}  // namespace
+
 int runProgram(const RunOptions& options) {
+  setUnattendedRun(options.unattended);
   startUp();
   const std::int64_t started = clockNow();
+  // The demonstration picture may be missing where another is named.
   if (!options.picture.empty()) showChosenPicture(options.picture);
+  if (options.unattended && app.pictureQuad == 0) endWithoutPicture();
   if (options.haveShiftA) app.shiftA = options.shiftA;
   if (options.haveShiftB) app.shiftB = options.shiftB;
   if (const EffectRow* effect = effectNamed(options.effect)) chooseEffect(*effect);
+  // The effect loads the picture afresh.
+  if (options.unattended && app.pictureQuad == 0) endWithoutPicture();
   std::int64_t closeAt = 0;
   if (options.seconds > 0)
     closeAt = started + std::max<std::int64_t>(1, std::llround(options.seconds * static_cast<double>(clockFrequency())));
   runMainLoop(closeAt);
   shutDown();
+  setUnattendedRun(false);
   return 0;
 }
 

@@ -17,7 +17,16 @@ struct RunOptions {
   // Above 0: the window closes after this many seconds, as if the user
   // closed it.
   double seconds = 0;
+  // Nobody is there to answer a box (--seconds or --fail-on): messages go
+  // to standard error and the report, and a picture that cannot be shown
+  // ends the run at once with kExitPictureNotShown.
+  bool unattended = false;
 };
+
+// Exit codes of the program's own; 2 is the command line's, 4 and 9 to 15
+// the flip report's (platform/flip_report.h).
+constexpr int kExitStartUpFailed = 1;
+constexpr int kExitPictureNotShown = 3;
 
 // The whole run; gives the exit code of a normal close (0).
 int runProgram(const RunOptions& options);

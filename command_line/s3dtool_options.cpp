@@ -74,7 +74,8 @@ CommandLineOutcome readS3dtoolCommandLine(const std::vector<std::string>& args,
   app.add_option("--fail-on", failOn,
                  "with --flip-report: end with exit code 8 plus 1 for late flips, 2 for eye\n"
                  "swaps, 4 for a cadence other than one refresh per half-frame, when the\n"
-                 "report finds them (KINDS: late,swap,cadence, any of them)")
+                 "report finds them, or 4 when one could not be judged (KINDS:\n"
+                 "late,swap,cadence, any of them)")
       ->type_name("KINDS")
       ->check(readableBy(readFailOn, "is not a list of late, swap and cadence"));
   addPicture(line, o.picture, "a picture to show once started (BMP, JPEG, TIFF or PNG)", false);

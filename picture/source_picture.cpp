@@ -84,10 +84,11 @@ void loadSourcePicture(const std::string& path) {
     app.pictureHeight = static_cast<float>(spriteHeight(app.pictureSprite));
   } else {
     // The box keeps its words and adds why the file was refused, for a user
-    // who started from a menu and sees no console; the console gets it too.
+    // who started from a menu and sees no console; the console gets it too
+    // (in an unattended run the box's own words already went there).
     const std::string why = lastLoadRefusal();
     showInfo("Can not find:\n" + path + "\nProgram will continue\nReason: " + why);
-    reportProblem(path + ": " + why);
+    if (!unattendedRun()) reportProblem(path + ": " + why);
   }
 
   // Shrink once. The test also runs on the sizes kept after a failed load.

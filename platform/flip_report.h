@@ -26,16 +26,28 @@ bool startFlipReport(const std::string& path, std::string& reason);
 // Writes the report and the summary line; once, and only when started.
 // The window systems call it as the process ends.
 void finishFlipReport();
+// Start-up apart: flips handed over before the first flip shown has
+// settled this long are counted apart (their late flips by time) and judged
+// by nothing, as the window system's first moments (mapping, first
+// exposures) are not the display's. Before the first flip; without it every
+// flip is judged.
+void settleFlipReport(double seconds);
+constexpr double kStartUpSettleSeconds = 0.5;
 // What an unattended run fails on (--fail-on): kinds are bits. The process
-// then ends with 8 plus the kinds the report found: 9 late flips, 10 eye
-// swaps, 12 a cadence other than one refresh per half-frame (or none that
-// could be measured), sums where there are several.
+// then ends with 8 plus the kinds the report found failed: 9 late flips, 10
+// eye swaps, 12 a cadence other than one refresh per half-frame, sums where
+// there are several. Where none failed but one asked for could not be
+// judged (no refresh information for each flip), it ends with 4.
 enum FlipFailure : std::uint8_t { FailLate = 1, FailSwap = 2, FailCadence = 4 };
 constexpr int kFlipFailureExitBase = 8;
+constexpr int kFlipNotJudgedExit = 4;
 void failFlipReportOn(std::uint8_t kinds);
-// Once finishFlipReport has run: 0 when none of the kinds asked for was
-// found (or none was asked for, or no report ran), else the exit code above.
+// Once finishFlipReport has run: 0 when every kind asked for was judged
+// clean (or none was asked for, or no report ran), else the exit code above.
 int flipReportExitCode();
+// A message of the program's (a box's text, or in an unattended run the
+// line said instead): kept for the report's problems, the first few dozen.
+void noteFlipReportProblem(const std::string& text);
 
 // The renderer says which half-frame the next flip shows: 0 even columns,
 // 1 odd columns. Any other flip is no half-frame.

@@ -202,6 +202,47 @@ TEST(FlipAnalysis, WithoutRefreshInformationOnlyIntervalsAndLongOnes) {
   EXPECT_NE(json.find("\"cpu_share\": 0.1200"), std::string::npos);
 }
 
+// The verdict as fields a rig reads without parsing words: for late flips,
+// eye swaps and the cadence, clean, failed or unknown, with the counts.
+TEST(FlipAnalysis, VerdictGivesEachKindAsAField) {
+  const auto fields = [](const char* late, const char* lateCount, const char* swap, const char* swapCount,
+                         const char* cadence, const char* refreshes) {
+    return std::string("\"late\": {\"result\": \"") + late + "\", \"count\": " + lateCount +
+           "}, \"swap\": {\"result\": \"" + swap + "\", \"count\": " + swapCount +
+           "}, \"cadence\": {\"result\": \"" + cadence + "\", \"refreshes_per_half_frame\": " + refreshes + "}}";
+  };
+  const struct {
+    const char* setUp;
+    bool fromCounter;
+    int cadence;
+    std::uint64_t late, swaps;
+    std::string fields;
+  } cases[] = {
+      {"clean", true, 1, 0, 0, fields("clean", "0", "clean", "0", "clean", "1")},
+      {"120 Hz at 60, late and swapped", true, 2, 3, 1, fields("failed", "3", "failed", "1", "failed", "2")},
+      {"a swap alone", true, 1, 0, 2, fields("clean", "0", "failed", "2", "clean", "1")},
+      {"a counter but no steady cadence", true, 0, 0, 0, fields("unknown", "null", "unknown", "null", "failed", "null")},
+      {"no counter, late by time", false, 0, 2, 0, fields("failed", "2", "unknown", "null", "unknown", "null")},
+      {"no counter, nothing late", false, 0, 0, 0, fields("clean", "0", "unknown", "null", "unknown", "null")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setUp);
+    FlipReport r;
+    r.frequency = kFrequency;
+    r.fromCounter = c.fromCounter;
+    r.cadence = c.cadence;
+    r.late = c.late;
+    r.swaps = c.swaps;
+    r.refreshHz = 60;
+    r.refreshSource = c.fromCounter ? RefreshSource::Counter : RefreshSource::Estimated;
+    const std::string json = flipReportJson(r, "");
+    const std::size_t verdict = json.find("\"verdict\": {");
+    const std::size_t run = json.find("\"run\": {");
+    ASSERT_LT(verdict, run);
+    EXPECT_NE(json.substr(verdict, run - verdict).find(c.fields), std::string::npos) << json.substr(verdict, run - verdict);
+  }
+}
+
 // What the window system tells besides the flips: flips that did not reach
 // the display, the wait it made itself, and a problem, escaped for JSON.
 TEST(FlipAnalysis, NotShownFlipsTheWaitAndAProblemAreReported) {

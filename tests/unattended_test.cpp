@@ -14,6 +14,7 @@
 #include "app/app_state.h"
 #include "app/shell.h"
 #include "app_support.h"
+#include "platform/faults.h"
 #include "platform/flip_report.h"
 #include "platform/platform.h"
 #include "platform/timing.h"
@@ -167,7 +168,8 @@ TEST_F(UnattendedTest, SecondsEndsTheRunAsACloseWithTheReportWritten) {
 }
 
 // --fail-on: the kinds asked for, as the report found them, make the exit
-// code; what is not asked for leaves a clean close at 0.
+// code; what is not asked for leaves a clean close at 0, and a kind asked
+// for that could not be judged gives 4 where nothing failed.
 TEST_F(UnattendedTest, FailOnTurnsWhatTheReportFoundIntoExitCodes) {
   writeDemo(40, 20);
   const struct {
@@ -190,8 +192,11 @@ TEST_F(UnattendedTest, FailOnTurnsWhatTheReportFoundIntoExitCodes) {
       {"a missed refresh, only the cadence asked", 60, 60, 1, FailCadence, 0},
       {"two missed refreshes: late, the eyes as they were", 60, 60, 2, FailLate | FailSwap, 9},
       {"144 Hz with a missed refresh", 144, 60, 1, FailLate | FailCadence, 13},
-      {"no display: the cadence cannot be measured", 0, 60, 0, FailCadence, 12},
-      {"no display, nothing late", 0, 60, 0, FailLate | FailSwap, 0},
+      // Without refresh information late flips are judged by time; the eye
+      // swaps and the cadence cannot be judged, which is not a failure.
+      {"no display: the cadence cannot be judged", 0, 60, 0, FailCadence, 4},
+      {"no display: the eye swaps cannot be judged", 0, 60, 0, FailLate | FailSwap, 4},
+      {"no display, late flips judged by time", 0, 60, 0, FailLate, 0},
       {"nothing asked", 144, 60, 1, 0, 0},
   };
   for (const auto& c : cases) {
@@ -215,6 +220,127 @@ TEST_F(UnattendedTest, FailOnTurnsWhatTheReportFoundIntoExitCodes) {
         },
         testing::ExitedWithCode(c.exitCode), "");
     headless::reset(keepingFrames());  // the script the child used is still queued here
+  }
+}
+
+// Nobody answers a box in an unattended run: each message goes to standard
+// error and into the report's problems, and a run without its picture (or
+// without its window) ends at once with a code of its own. An interactive
+// run keeps its boxes and goes on with a black window as ever.
+TEST_F(UnattendedTest, AnUnattendedRunNeverWaitsForABox) {
+  const struct {
+    const char* setUp;
+    bool demo;             // TESTGFX/XXXDEMO.png is there
+    const char* picture;   // named on the command line; "shown.bmp" is there
+    bool fault;            // the window cannot be opened
+    bool unattended;
+    int exitCode;
+    std::size_t boxes;
+    const char* said;      // on standard error
+    std::uint64_t maxFlips;  // in the report; the effect flips 120 times a second for 2 s
+  } cases[] = {
+      {"a named picture that is missing", true, "nothere.png", false, true, 3, 0,
+       "s3dtool: Can not find: [^\n]*nothere.png; Program will continue; Reason: [^\n]+\n"
+       "s3dtool: Can not create gfx\n"
+       "s3dtool: the picture could not be shown: the run ends with exit code 3\n.*boxes 0",
+       3},
+      {"no demonstration picture and none named", false, "", false, true, 3, 0,
+       "Can not find: [^\n]*XXXDEMO.png.*the run ends with exit code 3\n.*boxes 0", 3},
+      {"no demonstration picture, the named one shown", false, "shown.bmp", false, true, 0, 0,
+       "Can not find: [^\n]*XXXDEMO.png[^\n]*\ns3dtool: Can not create gfx\n.*boxes 0", 1000},
+      {"no window", true, "", true, true, 1, 0, "s3dtool: Can not open source window\n.*boxes 0", 0},
+      {"interactive: a named picture that is missing", true, "nothere.png", false, false, 0, 4, "boxes 4", 1000},
+      {"interactive: no window", true, "", true, false, 1, 1, "boxes 1", 0},
+  };
+  writeDemo(40, 20);
+  ASSERT_TRUE(testsupport::writeBmp(path("shown.bmp"), 30, 10, testsupport::distinctPixel));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setUp);
+    std::filesystem::remove(path("TESTGFX/XXXDEMO.png"));
+    if (c.demo) writeDemo(40, 20);
+    const std::string report = path("r.json");
+    std::filesystem::remove(report);
+    RunOptions o;
+    o.picture = c.picture[0] ? path(c.picture) : "";
+    o.effect = "one-pix-vscan";
+    o.unattended = c.unattended;
+    o.seconds = c.unattended ? 2 : 0;
+    EXPECT_EXIT(
+        {
+          useDisplay(0);
+          headless::Config config = headless::config();
+          config.echoMessages = true;
+          config.programName = "s3dtool";
+          // Interactive: the user closes the window once the boxes are answered.
+          if (!c.unattended) config.eventWhenScriptEmpty = CloseEvent;
+          headless::reset(config);
+          if (c.fault) injectFault(Fault::OpenWindow);
+          headless::setExitHook([](int code) {
+            std::fprintf(stderr, "boxes %zu\n", headless::messages().size());
+            std::fflush(stderr);
+            std::_Exit(code);
+          });
+          std::string reason;
+          if (!startFlipReport(report, reason)) std::_Exit(99);
+          platformEndProcess(runProgram(o));
+        },
+        testing::ExitedWithCode(c.exitCode), c.said);
+    clearFaults();
+    headless::reset(keepingFrames());
+    // The report is written either way, with what was said in its problems.
+    const std::string json = fileText(report);
+    std::smatch flips;
+    ASSERT_TRUE(std::regex_search(json, flips, std::regex("\"flips\": (\\d+),"))) << json.substr(0, 600);
+    EXPECT_LE(std::stoull(flips[1]), c.maxFlips);
+    if (c.fault)
+      EXPECT_NE(json.find("\"problems\": {\"messages\": [\"Can not open source window\"]"), std::string::npos);
+    else
+      EXPECT_NE(json.find("\"problems\": {\"messages\": [\"Can not find: "), std::string::npos) << json.substr(0, 900);
+  }
+}
+
+// Start-up apart, as the program's main sets it: a late flip in the first
+// moments, before the first flip shown has settled, is counted apart and
+// fails nothing; one after the settle fails --fail-on late as ever.
+TEST_F(UnattendedTest, LateFlipsDuringStartUpAreCountedApart) {
+  writeDemo(40, 20);
+  const struct {
+    const char* setUp;
+    int stallAfter;  // loop iterations (an even and an odd half-frame each, at 60 a second)
+    int exitCode;
+    const char* startUpLate;  // the JSON's start_up late count
+    const char* late;         // the verdict's late field
+  } cases[] = {
+      {"a missed refresh in the first moments", 6, 0, "\"late\": {\"count\": 1,",
+       "\"late\": {\"result\": \"clean\", \"count\": 0}"},
+      {"a missed refresh after the settle", 40, 9, "\"late\": {\"count\": 0,",
+       "\"late\": {\"result\": \"failed\", \"count\": 1}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setUp);
+    useDisplay(1000000 / 60);
+    for (int i = 0; i < c.stallAfter; ++i) headless::queueEvent(0);
+    headless::queueAction([] { headless::stallDisplay(1); });
+    RunOptions o;
+    o.effect = "dynamic-vscan";
+    o.seconds = 1.5;
+    o.unattended = true;
+    const std::string report = path("r.json");
+    EXPECT_EXIT(
+        {
+          std::string reason;
+          if (!startFlipReport(report, reason)) std::_Exit(99);
+          settleFlipReport(kStartUpSettleSeconds);
+          failFlipReportOn(FailLate);
+          platformEndProcess(runProgram(o));
+        },
+        testing::ExitedWithCode(c.exitCode), "; start-up: [0-9]+ flips in the first 0.[0-9]+ s \\(until the first flip shown had settled 0.5 s\\)");
+    headless::reset(keepingFrames());
+    const std::string json = fileText(report);
+    const std::size_t startUp = json.find("\"start_up\": {\"settle_s\": 0.500, \"flips\": ");
+    ASSERT_NE(startUp, std::string::npos) << json.substr(0, 2000);
+    EXPECT_EQ(json.find(c.startUpLate, startUp), json.find("\"late\"", startUp)) << json.substr(startUp, 300);
+    EXPECT_NE(json.find(c.late), std::string::npos) << json.substr(json.find("\"flips\""), 300) << json.substr(startUp, 300);
   }
 }
 

@@ -226,6 +226,17 @@ class Session:
                                     stdout=self.app_output, stderr=subprocess.STDOUT)
         self.wait_first_frame(30)
 
+    def launch(self, args, log):
+        """Starts s3dtool with its standard error in `log`, as a test rig
+        does, without waiting for a frame (a run may end before its first)."""
+        if not os.path.isdir(os.path.join(self.workdir, "TESTGFX")):
+            shutil.copytree(self.testgfx, os.path.join(self.workdir, "TESTGFX"))
+        self.app_output = open(log, "w")
+        self.app = subprocess.Popen([self.app_path] + list(args), cwd=self.workdir,
+                                    env=dict(self.env, **self.extra_env), stdout=subprocess.DEVNULL,
+                                    stderr=self.app_output)
+        return self.app
+
     def wait_first_frame(self, seconds):
         """Waits until the program has drawn a frame into its window and the
         window shows; a failure says which of the two is missing."""

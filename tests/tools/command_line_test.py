@@ -136,8 +136,9 @@ def main():
         ("s3dtool", ["--fail-on", "late,,swap", "--flip-report", "r.json"],
          refused("s3dtool", "--fail-on: late,,swap is not a list of late, swap and cadence"), {}),
         ("s3dtool", ["--fail-on", "late"], refused("s3dtool", "--fail-on: needs --flip-report FILE"), {}),
+        # Unattended (--seconds): the start-up failure's message is said, not boxed.
         ("s3dtool", ["--frame-rate", "display", "--effect", "vscan-line", "--shift-a", "-3", "--shift-b", "4",
-                     "--seconds", "2.5"], (1, "", NO_DISPLAY), {}),
+                     "--seconds", "2.5"], (1, "", NO_DISPLAY + "s3dtool: Can not open source window\n"), {}),
         ("s3dtool", ["--frame-rate", "144", "--effect", "no-s3d"], (1, "", NO_DISPLAY), {}),
         # s3dframes' simulated display and its frame rate.
         ("s3dframes", ["pic.png", "--refresh", "0"] + frames,

@@ -15,6 +15,8 @@ Linux end-to-end tests. Three runs:
    ending with exit code 0.
 3. A picture given as the only argument (a path with a space): shown 1:1
    below the menu bar, the window titled after it.
+4. Alone (--missing-picture, a test of its own): an unattended run with
+   a picture that is not there ends with exit code 3, no box, no window.
 
 Both runs record a flip report (--flip-report): it must be valid, count the
 flips the window showed and those it did not (minimised), and name its
@@ -39,6 +41,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
 from checks import BLACK, Expected, observe_alternation, wait_for_picture, with_columns  # noqa: E402
 from e2e_load_picture import own_picture  # noqa: E402
+from e2e_unattended import ARGUMENTS, check_missing_picture_run  # noqa: E402
 from pictures import write_png  # noqa: E402
 from session import Failed, Session, run_main, wait_until  # noqa: E402
 from wine import Wine, WineFailed, end_group, end_on_termination, processes_of  # noqa: E402
@@ -423,10 +426,34 @@ def argument_run(args):
         print("picture argument: %dx%d shown 1:1 below the menu bar; title %s" % (width, height, title))
 
 
+def missing_picture_run(args):
+    """An unattended run as a test rig starts it, with a picture that is
+    not there: no box waits for anyone; once its window was up (Wine's own
+    start is not the program's) it ends within 10 s with exit code 3, says
+    why on standard error and in the report's problems, and leaves no
+    window."""
+    with WineSession(args.app, args.testgfx) as s:
+        shutil.copytree(s.testgfx, os.path.join(s.workdir, "TESTGFX"))
+        s.flip_log = os.path.join(s.workdir, "flips.log")
+        log = os.path.join(s.workdir, "s3dtool.log")
+        s.app_output = open(log, "w")
+        s.app = s.wine.start([s.app_path] + ARGUMENTS, cwd=s.workdir,
+                             env=dict(s.extra_env, S3D_FLIP_LOG=s.wine.unix_to_windows(s.flip_log)),
+                             stdout=s.app_output)
+        wait_until(lambda: s.flips() or s.app.poll() is not None, 120, "the program's first frame or its end")
+        try:
+            took, messages = check_missing_picture_run(s, log, time.monotonic())
+        except Failed as failure:
+            raise Failed("missing picture: %s" % failure)
+        print("missing picture: ended %.1f s after its first frame with exit code 3, no box; problems: %s"
+              % (took, messages))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--testgfx", required=True)
+    parser.add_argument("--missing-picture", action="store_true", help="only the unattended run (4.)")
     args = parser.parse_args()
     args.app = os.path.abspath(args.app)
     end_on_termination()
@@ -437,9 +464,12 @@ def main():
         # time than one Linux run.
         signal.alarm(800)
         try:
-            direct3d_run(args, expected)
-            gdi_run(args, expected)
-            argument_run(args)
+            if args.missing_picture:
+                missing_picture_run(args)
+            else:
+                direct3d_run(args, expected)
+                gdi_run(args, expected)
+                argument_run(args)
         except WineFailed as error:
             raise Failed(str(error))
 

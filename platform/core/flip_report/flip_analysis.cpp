@@ -130,6 +130,35 @@ void notePausedInterval(FlipAnalysis& a, std::uint8_t kinds, std::int64_t interv
   }
 }
 
+// A flip of the start-up: kept in the counts and the refresh indices, its
+// lateness by time noted apart, nothing judged.
+std::int64_t addStartUpFlip(FlipAnalysis& a, const FlipSample& f) {
+  const bool discarded = f.outcome == FlipOutcome::Discarded;
+  const std::int64_t index = discarded ? -1 : refreshIndex(a, f);
+  if (discarded) ++a.discarded;
+  if (f.outcome == FlipOutcome::Presented) ++a.presented;
+  a.lastLate = a.lastSwap = 0;
+  a.lastLateByTime = false;
+  a.lastStep = a.lastLateTicks = 0;
+  const std::int64_t nominal = nominalInterval(a);
+  const std::int64_t interval = f.returned - a.lastReturned;
+  if (a.havePrevious && f.parity != HalfFrame::None && a.previous.parity != HalfFrame::None && f.pause == 0 &&
+      nominal > 0 && 2 * interval > 3 * nominal) {
+    keep(a.startUpLateEvents, a.startUpLateSeen, {a.flips, f.handed - a.firstHanded, interval - nominal});
+    a.startUpLate = a.startUpLateSeen;
+  }
+  if (f.parity != HalfFrame::None) ++a.halfFrames;
+  if (!f.shown) ++a.notShown;
+  ++a.startUpFlips;
+  a.startUpTicks = f.returned - a.firstHanded;
+  a.lastReturned = f.returned;
+  a.previous = f;
+  a.previousIndex = index;
+  a.havePrevious = true;
+  ++a.flips;
+  return index;
+}
+
 }  // namespace
 
 const char* pauseKindName(int bit) {
@@ -187,6 +216,13 @@ std::int64_t intervalQuantile(const IntervalHistogram& h, double q) {
 
 std::int64_t addFlip(FlipAnalysis& a, const FlipSample& f) {
   if (a.flips == 0) a.firstHanded = f.handed;
+  if (a.settleTicks > 0 && !a.settled) {
+    if (a.startUpEnds == 0 && f.shown && f.outcome != FlipOutcome::Discarded) a.startUpEnds = f.returned + a.settleTicks;
+    if (a.startUpEnds == 0 || f.handed < a.startUpEnds) return addStartUpFlip(a, f);
+    // From here on every flip is judged, the first one against the last
+    // flip of the start-up.
+    a.settled = true;
+  }
   const std::int64_t time = f.handed - a.firstHanded;
   if (f.outcome == FlipOutcome::Discarded) {
     ++a.discarded;
@@ -263,6 +299,7 @@ FlipReport summariseFlips(const FlipAnalysis& a, double cpuShare) {
   r.intervalMax = a.intervals.total ? a.intervals.max : 0;
   r.pausesOmitted = a.pausesSeen - a.pauseEvents.size();
   r.pausedSeconds = static_cast<double>(a.pausedTicks) / r.frequency;
+  r.settleSeconds = static_cast<double>(a.settleTicks) / r.frequency;
 
   r.refreshSource = a.periodSource;
   if (a.refreshPeriod > 0) {

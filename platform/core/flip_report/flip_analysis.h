@@ -100,11 +100,23 @@ struct FlipCounts {
   std::uint64_t pauses = 0;
   std::array<std::uint64_t, kPauseKinds> pausesByKind{};
   std::vector<FlipEvent> pauseEvents;  // the first kMaxEvents
+  // Start-up: the flips until the window's first present was shown and
+  // settled. Its first moments are the window system's (mapping, the first
+  // exposures), not the display's: counted apart, their late flips by time
+  // alone, and judged by nothing.
+  std::uint64_t startUpFlips = 0, startUpLate = 0, startUpLateSeen = 0;
+  std::vector<FlipEvent> startUpLateEvents;  // the first kMaxEvents; size in ticks over the pacing
+  std::int64_t startUpTicks = 0;  // from the first flip's hand-over to the last start-up flip's return
 };
 
 struct FlipAnalysis : FlipCounts {
   // Set before the first flip.
   std::int64_t frequency = 1;        // clock ticks per second
+  // The settle after the first flip shown, in ticks: flips handed over
+  // before its end are start-up flips. 0: none (every flip is judged).
+  std::int64_t settleTicks = 0;
+  std::int64_t startUpEnds = 0;  // clock ticks; 0 while no flip has been shown
+  bool settled = false;
   // The interval the pacing aims at, in ticks; 0 at the display's rate (the
   // refresh period stands in once known).
   std::int64_t nominalInterval = 0;
@@ -166,6 +178,7 @@ struct FlipReport : FlipCounts, CadenceFindings {
   std::uint64_t lateOmitted = 0, swapsOmitted = 0;
   bool outOfPhaseAtEnd = false;
   std::int64_t lateThreshold = 0;  // ticks, without counter only
+  double settleSeconds = 0;  // the settle that ended start-up, 0 none
   std::int64_t intervalMin = 0, intervalMedian = 0, intervalP99 = 0, intervalMax = 0;
   double cpuShare = -1;  // process CPU time over wall time, -1 unknown
   std::uint64_t pausesOmitted = 0;

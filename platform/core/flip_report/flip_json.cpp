@@ -59,6 +59,18 @@ std::string pausesJson(const FlipReport& r) {
   return s.str();
 }
 
+// The flips before the first one shown had settled: counted apart, their
+// late flips by time, judged by nothing; null where no settle was kept.
+std::string startUpJson(const FlipReport& r) {
+  if (r.settleSeconds <= 0) return "null";
+  std::ostringstream s;
+  s << "{\"settle_s\": " << number(r.settleSeconds, 3) << ", \"flips\": " << r.startUpFlips
+    << ", \"seconds\": " << number(static_cast<double>(r.startUpTicks) / r.frequency, 3)
+    << ", \"late\": {\"count\": " << r.startUpLate << ", \"omitted\": " << r.startUpLateSeen - r.startUpLateEvents.size()
+    << ", \"events\": " << events(r.startUpLateEvents, r, "late_ms", true) << "}, \"judged\": false}";
+  return s.str();
+}
+
 // A text as the inside of a JSON string: quotes, backslashes and control
 // characters escaped.
 std::string jsonText(const std::string& text) {
@@ -77,6 +89,12 @@ std::string jsonText(const std::string& text) {
   }
   return out;
 }
+// One kind of the verdict: its result and its figure, null where unknown.
+std::string judgementJson(Judgement j, const char* name, bool known, std::uint64_t figure) {
+  return std::string("{\"result\": \"") + judgementName(j) + "\", \"" + name + "\": " +
+         (known ? std::to_string(figure) : "null") + "}";
+}
+
 // The verdict as the JSON leads with it.
 std::string verdictJson(const FlipReport& r) {
   const FlipVerdict v = flipVerdict(r);
@@ -89,7 +107,12 @@ std::string verdictJson(const FlipReport& r) {
     << ", \"late_flips\": " << (v.judged || !r.fromCounter ? std::to_string(r.late) : "null")
     << ", \"eye_swaps\": " << (v.judged ? std::to_string(r.swaps) : "null") << ", \"frame_rate\": "
     << (r.frameRate == kFrameRateDisplay ? "\"display\"" : std::to_string(r.frameRate))
-    << ", \"advice\": " << (v.advice.empty() ? "null" : "\"" + jsonText(v.advice) + "\"") << "}";
+    << ", \"advice\": " << (v.advice.empty() ? "null" : "\"" + jsonText(v.advice) + "\"")
+    << ", \"late\": " << judgementJson(v.late, "count", v.late != Judgement::Unknown, r.late)
+    << ", \"swap\": " << judgementJson(v.swap, "count", v.swap != Judgement::Unknown, r.swaps)
+    << ", \"cadence\": "
+    << judgementJson(v.cadence, "refreshes_per_half_frame", r.cadence > 0, static_cast<std::uint64_t>(r.cadence))
+    << "}";
   return s.str();
 }
 
@@ -117,6 +140,14 @@ std::string runJson(const FlipReport& r) {
   return s.str();
 }
 
+std::string problemsJson(const FlipRun& run) {
+  std::ostringstream s;
+  s << "{\"messages\": [";
+  for (std::size_t i = 0; i < run.problems.size(); ++i) s << (i ? ", " : "") << "\"" << jsonText(run.problems[i]) << "\"";
+  s << "], \"omitted\": " << run.problemsOmitted << "}";
+  return s.str();
+}
+
 }  // namespace
 
 std::string flipReportJson(const FlipReport& r, const std::string& recent) {
@@ -132,6 +163,7 @@ std::string flipReportJson(const FlipReport& r, const std::string& recent) {
     << "  \"vblank_wait\": " << (r.wait.empty() ? "null" : "\"" + jsonText(r.wait) + "\"") << ",\n"
     << "  \"not_shown\": " << r.notShown << ",\n"
     << "  \"problem\": " << (r.problem.empty() ? "null" : "\"" + jsonText(r.problem) + "\"") << ",\n"
+    << "  \"problems\": " << problemsJson(r.run) << ",\n"
     << "  \"estimated\": " << (r.fromCounter ? "false" : "true") << ",\n"
     << "  \"flips_with_counter\": " << r.withCounter << ",\n"
     << "  \"counter_discontinuities\": " << r.discontinuities << ",\n"
@@ -142,7 +174,8 @@ std::string flipReportJson(const FlipReport& r, const std::string& recent) {
     << "  \"intervals_ms\": {\"min\": " << number(ms(r, r.intervalMin), 3)
     << ", \"median\": " << number(ms(r, r.intervalMedian), 3) << ", \"p99\": " << number(ms(r, r.intervalP99), 3)
     << ", \"max\": " << number(ms(r, r.intervalMax), 3) << ", \"between\": \"return times\"},\n"
-    << "  \"pauses\": " << pausesJson(r) << ",\n";
+    << "  \"pauses\": " << pausesJson(r) << ",\n"
+    << "  \"start_up\": " << startUpJson(r) << ",\n";
   if (r.fromCounter) {
     const bool judged = r.cadence > 0;
     s << "  \"late\": {\"count\": " << (judged ? std::to_string(r.late) : "null")
@@ -190,6 +223,7 @@ std::string flipSummaryLine(const FlipReport& r) {
   }
   if (r.notShown) s << ", " << r.notShown << " not shown";
   if (r.pauses > 0) s << "; pauses " << r.pauses << " (" << number(r.pausedSeconds, 1) << " s)";
+  if (r.settleSeconds > 0 && r.startUpFlips > 0) s << "; start-up: " << startUpWords(r);
   if (!r.feedbackSource.empty())
     s << "; " << r.feedbackSource << ": presented " << r.presented << ", discarded " << r.discarded;
   if (const char* mapping = pixelMappingName(r.pixelMapping)) s << "; pixels " << mapping;

@@ -315,6 +315,7 @@ std::string summary(const FlipReport& r) {
     pauses += " (" + fixed(r.pausedSeconds, 2) + " s: " + kinds + "), left out of the intervals and the late flips";
   }
   row(s, "pauses", pauses);
+  if (r.settleSeconds > 0) row(s, "start-up", escaped(startUpWords(r)));
   if (!r.feedbackSource.empty())
     row(s, "presentation feedback", escaped(r.feedbackSource) + ": " + std::to_string(r.presented) + " presented, " +
                                         std::to_string(r.discarded) + " discarded by the compositor");

@@ -6,6 +6,7 @@
 // that the report lists as they were. Memory is fixed from the first flip
 // on, however long the session runs.
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/core/flip_report/flip_page.h"
 #include "platform/core/flip_report/cpu_time.h"
 #include "platform/core/flip_report/flip_record.h"
+#include "platform/core/flip_report/flip_verdict.h"
 #include "platform/core/native_path.h"
 #include "platform/flip_report.h"
 #include "platform/flip_timing.h"
@@ -51,6 +53,7 @@ struct Recorder {
   double cpuAtFirstFlip = -1, realAtFirstFlip = 0;
   std::string feedbackSource;
   std::int64_t firstHanded = 0;  // the first flip's hand-over, once begun
+  double settleSeconds = 0;  // start-up: settleFlipReport
   FlipRun run;
   FlipAnalysis analysis;
 };
@@ -59,15 +62,25 @@ constexpr std::size_t kMaxPaths = 8;
 
 // Windows may open before a report starts; the worst mapping of the process.
 PixelMapping worstMapping = PixelMapping::NotSaid;
-// --fail-on: the kinds asked for, and those the finished report found.
-std::uint8_t failureKinds = 0, failuresFound = 0;
+// --fail-on: the kinds asked for, and the exit code of the finished report.
+std::uint8_t failureKinds = 0;
+int exitCode = 0;
 
-std::uint8_t failuresOf(const FlipReport& report) {
-  std::uint8_t found = 0;
-  if (report.late > 0) found |= FailLate;
-  if (report.fromCounter && report.cadence > 0 && report.swaps > 0) found |= FailSwap;
-  if (!report.fromCounter || report.cadence != 1) found |= FailCadence;
-  return found;
+int exitCodeOf(const FlipVerdict& v, std::uint8_t asked) {
+  const struct {
+    FlipFailure kind;
+    Judgement judged;
+  } kinds[] = {{FailLate, v.late}, {FailSwap, v.swap}, {FailCadence, v.cadence}};
+  int failed = 0;
+  bool unknown = false;
+  for (const auto& k : kinds) {
+    if (!(asked & k.kind)) continue;
+    if (k.judged == Judgement::Failed) failed |= k.kind;
+    if (k.judged == Judgement::Unknown) unknown = true;
+  }
+  // A failure found says more than a kind that could not be judged.
+  if (failed) return kFlipFailureExitBase + failed;
+  return unknown ? kFlipNotJudgedExit : 0;
 }
 
 Recorder& recorder() {
@@ -199,19 +212,33 @@ void finishFlipReport() {
       !r.page || writeAll(r.page, flipReportPage(report, pageFlips(r, report), r.analysis.intervals, fileNameOf(r.path)));
   r.page = nullptr;
   std::fprintf(stderr, "%s\n", flipSummaryLine(report).c_str());
-  failuresFound = failuresOf(report) & failureKinds;
+  exitCode = exitCodeOf(flipVerdict(report), failureKinds);
   if (!written) std::fprintf(stderr, "flip report: cannot write %s\n", r.path.c_str());
   if (!pageWritten) std::fprintf(stderr, "flip report: cannot write %s\n", r.pagePath.c_str());
   r = Recorder{};
   worstMapping = PixelMapping::NotSaid;
 }
 
-void failFlipReportOn(std::uint8_t kinds) {
-  failureKinds = kinds & (FailLate | FailSwap | FailCadence);
-  failuresFound = 0;
+void settleFlipReport(double seconds) {
+  Recorder& r = recorder();
+  if (r.on && r.begun == 0 && seconds > 0) r.settleSeconds = seconds;
 }
 
-int flipReportExitCode() { return failuresFound ? kFlipFailureExitBase + failuresFound : 0; }
+void failFlipReportOn(std::uint8_t kinds) {
+  failureKinds = kinds & (FailLate | FailSwap | FailCadence);
+  exitCode = 0;
+}
+
+int flipReportExitCode() { return exitCode; }
+
+void noteFlipReportProblem(const std::string& text) {
+  Recorder& r = recorder();
+  if (!r.on) return;
+  if (r.run.problems.size() == kMaxRunProblems)
+    ++r.run.problemsOmitted;
+  else
+    r.run.problems.push_back(text);
+}
 
 void noteHalfFrame(int parity) {
   Recorder& r = recorder();
@@ -312,6 +339,7 @@ void flipHandedOver() {
     r.analysis.frequency = clockFrequency();
     r.analysis.frameRate = frameRate();
     r.analysis.nominalInterval = frameRate() == kFrameRateDisplay ? 0 : clockFrequency() / (frameRate() + 1);
+    r.analysis.settleTicks = std::llround(r.settleSeconds * static_cast<double>(clockFrequency()));
     r.cpuAtFirstFlip = processCpuSeconds();
     r.realAtFirstFlip = realSeconds();
   }

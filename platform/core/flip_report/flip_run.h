@@ -18,6 +18,7 @@ struct FlipRunEffect {
 };
 
 constexpr std::size_t kMaxRunEffects = 64;
+constexpr std::size_t kMaxRunProblems = 64;
 
 struct FlipRun {
   std::string started;  // UTC, ISO 8601 (2026-12-18T02:40:19Z); empty unknown
@@ -27,6 +28,9 @@ struct FlipRun {
   std::vector<std::string> paths;  // presentation paths in the order used ("OpenGL", "Direct3D 11")
   std::vector<FlipRunEffect> effects;  // the first kMaxRunEffects
   std::uint64_t effectsOmitted = 0;
+  // The program's messages, in order: the first kMaxRunProblems.
+  std::vector<std::string> problems;
+  std::uint64_t problemsOmitted = 0;
 };
 
 // The moment now as FlipRun::started has it.

@@ -72,12 +72,31 @@ std::string adviceWords(const FlipReport& r) {
          "display";
 }
 
+Judgement found(bool judged, std::uint64_t count) {
+  if (!judged) return Judgement::Unknown;
+  return count > 0 ? Judgement::Failed : Judgement::Clean;
+}
+
 }  // namespace
+
+const char* judgementName(Judgement j) {
+  switch (j) {
+    case Judgement::Clean: return "clean";
+    case Judgement::Failed: return "failed";
+    case Judgement::Unknown: break;
+  }
+  return "unknown";
+}
 
 FlipVerdict flipVerdict(const FlipReport& r) {
   FlipVerdict v;
   const bool judged = r.fromCounter && r.cadence > 0;
   v.judged = judged;
+  // Without a counter late flips are judged by time; with one only against
+  // a cadence. A counter with no steady cadence has measured a bad one.
+  v.late = found(judged || !r.fromCounter, r.late);
+  v.swap = found(judged, r.swaps);
+  v.cadence = !r.fromCounter ? Judgement::Unknown : r.cadence == 1 ? Judgement::Clean : Judgement::Failed;
   v.clean = judged && r.cadence == 1 && r.late == 0 && r.swaps == 0;
   if (judged) v.glasses = glassesWords(r.cadence);
   v.advice = adviceWords(r);
@@ -103,4 +122,13 @@ FlipVerdict flipVerdict(const FlipReport& r) {
   v.line = std::string(v.clean ? "Clean run" : "Not clean") + ": " + refreshWords(r) + ", " + cadence + "; " +
            counts + (v.advice.empty() ? "" : "; " + v.advice) + ".";
   return v;
+}
+
+std::string startUpWords(const FlipReport& r) {
+  char seconds[32], settle[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(r.startUpTicks) / static_cast<double>(r.frequency));
+  std::snprintf(settle, sizeof settle, "%.1f", r.settleSeconds);
+  return plural(r.startUpFlips, "flip", "flips") + " in the first " + seconds +
+         " s (until the first flip shown had settled " + settle + " s), " + std::to_string(r.startUpLate) +
+         " late by time, not judged";
 }
