@@ -1,7 +1,8 @@
 // What the programs' command lines share, on CLI11: -h/--help (and /?),
 // --version, the picture argument, `--` ending the options, whole numbers
 // and names checked with the program's own words, and one way of saying
-// what was refused. Only command_line/*.cpp include this; CLI11's
+// what was refused. Only the programs' options files include this (each
+// program's options.cpp, command_line/s3dtool_options.cpp); CLI11's
 // exceptions end inside parseCommandLine.
 #pragma once
 #include <CLI/CLI.hpp>

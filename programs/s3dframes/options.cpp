@@ -1,5 +1,5 @@
 // s3dframes' options: every option the tool takes is added here.
-#include "command_line/s3dframes_options.h"
+#include "programs/s3dframes/options.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "tools/pair/stereo_views.h"
+#include "programs/s3dpair/stereo_views.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +14,7 @@
 #include "platform/core/decode/decode_png.h"
 #include "platform/core/decode/decode_tiff.h"
 #include "platform/core/native_path.h"
-#include "tools/pair/mp_index.h"
+#include "programs/s3dpair/mp_index.h"
 
 namespace {
 
