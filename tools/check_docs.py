@@ -13,7 +13,7 @@ not the repository's and are left alone.
 With --program NAME=PATH (once per program), the synopses of NAME must
 also match what `PATH --help` lists: in README.md, docs/ and
 platform/README.md a synopsis is a code-block line that starts with NAME
-and holds a `[` (with the lines a trailing backslash joins to it, and the
+(or a path ending in it: build/NAME) and holds a `[` (with the lines a trailing backslash joins to it, and the
 further-indented lines after it that begin with `[`); in the
 manual page packaging/man/NAME.1 it is the SYNOPSIS section. Together the
 synopses of one document name every long option --help lists (-h/--help
@@ -143,7 +143,7 @@ def markdown_synopses(text, name):
         if not (fenced or line.startswith("    ")):
             continue
         words = line.split()
-        if not words or words[0] != name or "[" not in line:
+        if not words or words[0].rsplit("/", 1)[-1] != name or "[" not in line:
             continue
         start, joined = number, line
         indent = len(line) - len(line.lstrip())

@@ -128,6 +128,8 @@ class SynopsisCheck(unittest.TestCase):
              {"packaging/man/tool.1": ".TH TOOL 1\n.SH SYNOPSIS\n.B tool\n[\\fB\\-\\-out\\fR]\n"
                                      ".SH OPTIONS\n\\-\\-swap \\-\\-frame\\-rate\n"},
              "packaging/man/tool.1:2: the synopsis lacks --frame-rate, --swap"),
+            ("a synopsis of the built program", {"README.md": "    build/tool [--out FILE] [--swap] PICTURE\n"},
+             "README.md:1: the synopsis lacks --frame-rate"),
             ("a manual page without one", {"packaging/man/tool.1": ".TH TOOL 1\n.SH NAME\ntool\n"},
              "packaging/man/tool.1: no SYNOPSIS section"),
         ]
