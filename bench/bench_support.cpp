@@ -18,7 +18,7 @@
 #include "platform/headless/headless.h"
 #include "platform/timing.h"
 #include "platform/windowing.h"
-#include "tools/png_writer.h"
+#include "programs/png_writer.h"
 
 using namespace s3d;
 

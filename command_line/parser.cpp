@@ -123,15 +123,18 @@ CLI::Validator wholeNumber(long long min, long long max) {
       "");
 }
 
+std::string joinedNames(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  return list;
+}
+
 CLI::Validator oneOf(const std::vector<std::string>& names) {
   return CLI::Validator(
       [names](std::string& text) -> std::string {
-        std::string list;
-        for (const std::string& n : names) {
+        for (const std::string& n : names)
           if (n == text) return {};
-          list += (list.empty() ? "" : ", ") + n;
-        }
-        return text + " is not one of " + list;
+        return text + " is not one of " + joinedNames(names);
       },
       "");
 }
@@ -139,6 +142,13 @@ CLI::Validator oneOf(const std::vector<std::string>& names) {
 CLI::Validator notEmpty(const std::string& what) {
   return CLI::Validator([what](std::string& text) { return text.empty() ? "the " + what + " is empty" : std::string(); },
                         "");
+}
+
+CLI::Option* addEffect(ProgramCommandLine& line, std::string& effect, const std::string& description,
+                       const std::vector<std::string>& effects) {
+  return line.app.add_option("--effect", effect, description + ":\n" + joinedNames(effects))
+      ->type_name("NAME")
+      ->check(oneOf(effects));
 }
 
 CLI::Option* addFrameRate(ProgramCommandLine& line, int& rate, const std::string& description) {

@@ -1,7 +1,8 @@
 // What the programs' command lines share, on CLI11: -h/--help (and /?),
 // --version, the picture argument, `--` ending the options, whole numbers
 // and names checked with the program's own words, and one way of saying
-// what was refused. Only command_line/*.cpp include this; CLI11's
+// what was refused. Only the programs' options files include this (each
+// program's options.cpp, command_line/s3dtool_options.cpp); CLI11's
 // exceptions end inside parseCommandLine.
 #pragma once
 #include <CLI/CLI.hpp>
@@ -35,6 +36,8 @@ void addPictures(ProgramCommandLine& line, std::vector<std::string>& pictures, c
 // Checks for option values, each saying what is wrong in the value's terms.
 CLI::Validator wholeNumber(long long min, long long max);
 CLI::Validator oneOf(const std::vector<std::string>& names);
+// "a, b, c": how --help and the refusals list names.
+std::string joinedNames(const std::vector<std::string>& names);
 CLI::Validator notEmpty(const std::string& what);
 // Reads `text` as a whole decimal number from min to max (no sign other
 // than a leading -, no spaces, no other base).
@@ -58,6 +61,11 @@ CLI::Option* addWholeNumber(ProgramCommandLine& line, const std::string& option,
                             long long max, const std::string& description) {
   return line.app.add_option(option, target, description)->check(wholeNumber(min, max))->type_name("N");
 }
+
+// --effect NAME, as both programs take it: one of `effects` (the effect
+// table's names), listed after `description` in --help.
+CLI::Option* addEffect(ProgramCommandLine& line, std::string& effect, const std::string& description,
+                       const std::vector<std::string>& effects);
 
 // --frame-rate N|display, as both programs take it: `rate` becomes
 // kFrameRateDisplay for `display`, else N (1 to kMaxFrameRate); without the

@@ -57,11 +57,7 @@ CommandLineOutcome readS3dtoolCommandLine(const std::vector<std::string>& args,
                "flip at most N times a second (1 to 1000, default 60: each flip waits\n"
                "more than 1/(N+1) s), or with `display` on every refresh of the display;\n"
                "on a 120 Hz or 144 Hz set-up use 120, 144 or display");
-  std::string names;
-  for (const std::string& n : effects) names += (names.empty() ? "" : ", ") + n;
-  app.add_option("--effect", o.effect, "start with this effect, as if chosen from the menu:\n" + names)
-      ->type_name("NAME")
-      ->check(oneOf(effects));
+  addEffect(line, o.effect, "start with this effect, as if chosen from the menu", effects);
   CLI::Option* shiftA =
       addWholeNumber(line, "--shift-a", o.shiftA, INT32_MIN, INT32_MAX, "start with this first shift instead of sys.ini's");
   CLI::Option* shiftB =

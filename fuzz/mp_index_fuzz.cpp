@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "tools/pair/mp_index.h"
+#include "programs/s3dpair/mp_index.h"
 
 using fuzzsupport::require;
 

@@ -33,10 +33,4 @@ const EffectRow* effectNamed(std::string_view name) {
   return nullptr;
 }
 
-std::string effectNames() {
-  std::string names;
-  for (const EffectRow& row : kEffects) names += (names.empty() ? "" : ", ") + std::string(row.name);
-  return names;
-}
-
 }  // namespace s3d

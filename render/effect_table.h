@@ -25,7 +25,5 @@ std::span<const EffectRow> effectTable();
 // The row of a mode or menu id, or of a command-line name; null when none.
 const EffectRow* effectRow(int mode);
 const EffectRow* effectNamed(std::string_view name);
-// The command-line names in the order of the menu, ", " between them.
-std::string effectNames();
 
 }  // namespace s3d

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -154,10 +153,12 @@ TEST_F(UnattendedTest, SecondsEndsTheRunAsACloseWithTheReportWritten) {
   // At 60 frames a second, 2 refreshes each: 0.5 s holds 30 half-frames.
   const std::string json = fileText(report);
   EXPECT_NE(json.find("\"verdict\": {\"clean\": false"), std::string::npos) << json.substr(0, 600);
-  std::smatch halfFrames;
-  ASSERT_TRUE(std::regex_search(json, halfFrames, std::regex("\"half_frames\": (\\d+),"))) << json.substr(0, 600);
-  EXPECT_GE(std::stoi(halfFrames[1]), 28);
-  EXPECT_LE(std::stoi(halfFrames[1]), 32);
+  const std::string key = "\"half_frames\": ";
+  const std::size_t at = json.find(key);
+  ASSERT_NE(at, std::string::npos) << json.substr(0, 600);
+  const int halfFrames = std::atoi(json.c_str() + at + key.size());
+  EXPECT_GE(halfFrames, 28);
+  EXPECT_LE(halfFrames, 32);
   // The same run here, for its time: it ends on the first look at the
   // clock past 0.5 s.
   const std::int64_t before = fakeTime;

@@ -203,7 +203,7 @@ run_tree() {
 
 # build/ with what its tests need but the benchmarks: `check` stops here.
 check_tree() {
-  build_tree "$build" -DS3D_WITH_TESTS=ON -DS3D_WITH_BENCH=ON
+  build_tree "$build" -DS3D_WITH_TESTS=ON -DS3D_WITH_BENCH=ON -DS3D_WERROR=ON
 }
 
 # build/ with everything its tests need; `check --all` and `test` share it.
@@ -382,7 +382,7 @@ windows_tree() {
   cmake -S "$root" -B "$windows_fixtures_build" -G Ninja -DS3D_WITH_QT=OFF -DS3D_WITH_BENCH=OFF >/dev/null
   cmake --build "$windows_fixtures_build" -j "$jobs" --target fixtures
   build_tree "$windows_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DS3D_WIN_DEPS="$deps" -DS3D_HOST_FIXTURE_DIR="$windows_fixtures_build/tests/fixtures"
+    -DS3D_WIN_DEPS="$deps" -DS3D_HOST_FIXTURE_DIR="$windows_fixtures_build/tests/fixtures" -DS3D_WERROR=ON
   # What the oldest Windows would refuse to load is told right after the
   # build, not only when the zip is packed after every test has run.
   python3 "$root/tests/win32/check_exe.py" "$windows_build/s3dtool.exe"
@@ -506,7 +506,7 @@ windows_tools_present() {
 arm64_tree() {
   cmake -S "$root/tools/arm64" -B "$arm64_build" -G Ninja -DCMAKE_SYSTEM_NAME=Linux \
     -DCMAKE_SYSTEM_PROCESSOR=aarch64 -DCMAKE_C_COMPILER=aarch64-linux-gnu-gcc \
-    -DCMAKE_CXX_COMPILER=aarch64-linux-gnu-g++ >/dev/null
+    -DCMAKE_CXX_COMPILER=aarch64-linux-gnu-g++ -DS3D_WERROR=ON >/dev/null
   cmake --build "$arm64_build" -j "$jobs"
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/png_writer.h"
+#include "programs/png_writer.h"
 #include "tools/testgfx/eye_patterns.h"
 
 namespace {

@@ -5,20 +5,15 @@
 // Column grabs (one pixel wide) share one snapshot of the target instead of
 // each copying its column, and keep no pixels of their own until asked.
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <new>
-#include <stdexcept>
-#include <system_error>
 #include "platform/clip.h"
-#include "platform/core/native_path.h"
 #include "platform/core/raster/resample_cache.h"
 #include "platform/core/scene_state.h"
 #include "platform/core/sprite_objects.h"
-#include "platform/core/decode/decode_bmp.h"
 #include "platform/core/decode/decode_jpeg.h"
 #include "platform/core/decode/decode_png.h"
 #include "platform/core/decode/decode_tiff.h"
+#include "platform/core/decode/picture_file.h"
 #include "platform/diagnostics.h"
 #include "platform/faults.h"
 #include "platform/sprites.h"
@@ -26,11 +21,6 @@
 using namespace s3d;
 
 namespace {
-
-// A picture file larger than this is not read at all.
-constexpr std::uintmax_t kMaxPictureFileBytes = std::uintmax_t{512} << 20;
-
-using DecodeFn = DecodeResult (*)(const std::uint8_t*, std::size_t, Image&, std::string&);
 
 std::vector<DecodeFn>& decoders() {
   static std::vector<DecodeFn> list;
@@ -43,44 +33,6 @@ void enableDecoder(DecodeFn fn) {
 }
 
 bool textureCapableMode(int mode) { return (mode & 4) != 0; }
-
-// The whole file in memory; nullptr, or why it cannot be had (a missing
-// file, a folder, an empty path, a file over the cap or a short read).
-const char* readWholeFile(const std::string& path, std::vector<std::uint8_t>& data) {
-  if (path.empty()) return "no file name";
-  std::error_code ec;
-  const std::filesystem::path native = nativePath(path);
-  const std::filesystem::file_status status = std::filesystem::status(native, ec);
-  if (!std::filesystem::exists(status)) return "no such file";
-  if (!std::filesystem::is_regular_file(status)) return "not a file";
-  const std::uintmax_t size = std::filesystem::file_size(native, ec);
-  if (ec) return "cannot be read";
-  if (size > kMaxPictureFileBytes) return "file larger than 512 MiB";
-  std::FILE* f = openNativeFile(path, "rb");
-  if (!f) return "cannot be opened for reading";
-  const char* why = nullptr;
-  try {
-    data.resize(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    why = "out of memory for the file";
-  } catch (const std::length_error&) {
-    why = "out of memory for the file";
-  }
-  if (!why && size > 0 && std::fread(data.data(), 1, data.size(), f) != data.size()) why = "cannot be read";
-  std::fclose(f);
-  return why;
-}
-
-// Runs one decoder; an exception from inside a library wrapper becomes a refusal.
-DecodeResult runDecoder(DecodeFn fn, const std::vector<std::uint8_t>& data, Image& out, std::string& why) {
-  try {
-    return fn(data.data(), data.size(), out, why);
-  } catch (const std::exception&) {
-    out = Image{};
-    why = "the decoder failed";
-    return DecodeResult::Refused;
-  }
-}
 
 std::string& lastRefusal() {
   static std::string why;
@@ -126,39 +78,9 @@ void resetDecoders() { decoders().clear(); }
 
 Sprite loadSprite(const std::string& path, int mode) {
   lastRefusal().clear();
-  std::vector<std::uint8_t> data;
-  if (const char* unread = readWholeFile(path, data)) return refuse(unread);
-
   Image image;
   std::string why;
-  if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
-    // BMP is read by the platform itself, with or without decoders enabled.
-    if (runDecoder(&decodeBmp, data, image, why) != DecodeResult::Decoded) return refuse(why);
-  } else {
-    // The reason worth telling is that of the first decoder that knew the
-    // format; the others only say it is not theirs.
-    std::string known;
-    bool decoded = false;
-    for (DecodeFn fn : decoders()) {
-      image = Image{};
-      why.clear();
-      const DecodeResult result = runDecoder(fn, data, image, why);
-      if (result == DecodeResult::Decoded) {
-        decoded = true;
-        break;
-      }
-      if (known.empty() && result == DecodeResult::Refused) known = why;
-    }
-    if (!decoded) return refuse(known.empty() ? "not a BMP, JPEG, TIFF or PNG picture" : known);
-  }
-  if (image.width <= 0 || image.height <= 0 ||
-      !pictureSizeAllowed(static_cast<std::uint64_t>(image.width), static_cast<std::uint64_t>(image.height)))
-    return refuse("picture too large (or empty): " + std::to_string(image.width) + " x " +
-                  std::to_string(image.height));
-  if (image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
-    return refuse("the decoder gave the wrong number of pixels");
-  // Sprites are opaque whatever the decoder left in the top byte.
-  for (Pixel& p : image.pixels) p &= 0xFFFFFFu;
+  if (loadPicture(path, decoders(), image, why) != PictureLoad::Loaded) return refuse(why);
   const Sprite sprite = addSprite(image.width, image.height, std::move(image.pixels), mode);
   return sprite != 0 ? sprite : refuse("out of memory for the sprite");
 }

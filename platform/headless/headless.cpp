@@ -11,9 +11,12 @@ namespace headless {
 void reset(const Config& config) {
   liveWindows().clear();
   clearFaults();
-  State& s = state();
-  s = State{};
-  s.config = config;
+  // Made whole before it replaces the old one: GCC 12 at -O3 took the
+  // config of an empty State, overwritten at once, for one it might destroy
+  // unset.
+  State fresh;
+  fresh.config = config;
+  state() = std::move(fresh);
 }
 
 const Config& config() { return state().config; }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/pair/interleave.h"
+#include "programs/s3dpair/interleave.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pair/mp_index.h"
+#include "programs/s3dpair/mp_index.h"
 
 namespace {
 

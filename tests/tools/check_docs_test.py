@@ -19,18 +19,44 @@ TREE = ("app/main.cpp", "platform/core/files_posix.cpp", "platform/qt/present_gl
         "platform/README.md", "docs/notes.md", "tests/e2e/session.py", "TESTGFX/raster.png")
 
 
-def check(documents):
+# What a stand-in program `tool` prints for --help, in the shared command
+# line's layout.
+TOOL_HELP = """usage: tool [OPTIONS] [--] PICTURE
+Does things.
+
+Positionals:
+  PICTURE               a picture
+
+Options:
+  -h,--help             print this help and exit
+  --version             print the version and exit
+  -o,--out FILE         where to write
+  --frame-rate N|display
+                        how often, with --help-like words in the text
+  --swap                exchange the views
+"""
+
+
+def check(documents, help_text=None):
     """Runs the check on a fixture tree holding these documents
-    {path: text}; gives (exit code, output)."""
+    {path: text}, with a program `tool` printing `help_text` for --help
+    when given; gives (exit code, output)."""
     with tempfile.TemporaryDirectory() as root:
         for path in TREE:
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             open(os.path.join(root, path), "w").close()
         for path, text in documents.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             with open(os.path.join(root, path), "w") as f:
                 f.write(text)
-        result = subprocess.run([sys.executable, os.path.join(ARGS.source, "tools", "check_docs.py"),
-                                 "--source", root], capture_output=True, text=True)
+        command = [sys.executable, os.path.join(ARGS.source, "tools", "check_docs.py"), "--source", root]
+        if help_text is not None:
+            tool = os.path.join(root, "tool-program")
+            with open(tool, "w") as f:
+                f.write("#!%s\nprint(%r, end='')\n" % (sys.executable, help_text))
+            os.chmod(tool, 0o755)
+            command += ["--program", "tool=" + tool]
+        result = subprocess.run(command, capture_output=True, text=True)
         return result.returncode, result.stdout + result.stderr
 
 
@@ -71,6 +97,47 @@ class DocsCheck(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertIn(said, out)
 
+
+class SynopsisCheck(unittest.TestCase):
+    def test_synopses_that_name_every_option_pass(self):
+        cases = [
+            ("one line", {"README.md": "    tool [--out FILE] [--frame-rate N|display] [--swap] PICTURE\n"
+                                       "    tool --help\n"}),
+            ("continued lines", {"README.md": "    tool [--out FILE] \\\n        [--frame-rate N] [--swap]\n"}),
+            ("indented further", {"README.md": "    tool [--out FILE]\n         [--frame-rate N] [--swap]\n"}),
+            ("a manual page", {"packaging/man/tool.1": ".TH TOOL 1\n.SH SYNOPSIS\n.B tool\n"
+                                                      "[\\fB\\-\\-out\\fR \\fIFILE\\fR]\n"
+                                                      "[\\fB\\-\\-frame\\-rate\\fR \\fIN\\fR]\n"
+                                                      "[\\fB\\-\\-swap\\fR]\n.SH DESCRIPTION\n"
+                                                      "\\-\\-other is not in the synopsis.\n"}),
+            ("an example is no synopsis", {"README.md": "    tool --swap picture.png\n"}),
+        ]
+        for name, documents in cases:
+            with self.subTest(name):
+                code, out = check(documents, TOOL_HELP)
+                self.assertEqual(code, 0, out)
+
+    def test_synopses_that_drift_are_named_with_their_place(self):
+        cases = [
+            ("an option left out", {"README.md": "text\n\n    tool [--out FILE] [--swap] PICTURE\n"},
+             "README.md:3: the synopsis lacks --frame-rate"),
+            ("an option --help does not list",
+             {"docs/notes.md": "```\ntool [--out FILE] [--frame-rate N] [--swap] [--swop]\n```\n"},
+             "docs/notes.md:2: the synopsis names --swop, which --help does not list"),
+            ("a manual page's synopsis",
+             {"packaging/man/tool.1": ".TH TOOL 1\n.SH SYNOPSIS\n.B tool\n[\\fB\\-\\-out\\fR]\n"
+                                     ".SH OPTIONS\n\\-\\-swap \\-\\-frame\\-rate\n"},
+             "packaging/man/tool.1:2: the synopsis lacks --frame-rate, --swap"),
+            ("a synopsis of the built program", {"README.md": "    build/tool [--out FILE] [--swap] PICTURE\n"},
+             "README.md:1: the synopsis lacks --frame-rate"),
+            ("a manual page without one", {"packaging/man/tool.1": ".TH TOOL 1\n.SH NAME\ntool\n"},
+             "packaging/man/tool.1: no SYNOPSIS section"),
+        ]
+        for name, documents, said in cases:
+            with self.subTest(name):
+                code, out = check(documents, TOOL_HELP)
+                self.assertEqual(code, 1, out)
+                self.assertIn(said, out)
 
 
 if __name__ == "__main__":

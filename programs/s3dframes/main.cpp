@@ -14,7 +14,7 @@
 #include "app/app_state.h"
 #include "app/menu_commands.h"
 #include "app/shell.h"
-#include "command_line/s3dframes_options.h"
+#include "programs/s3dframes/options.h"
 #include "platform/core/native_path.h"
 #include "platform/flip_report.h"
 #include "platform/platform.h"
@@ -23,7 +23,7 @@
 #include "platform/windowing.h"
 #include "render/effect_table.h"
 #include "render/effects.h"
-#include "tools/png_writer.h"
+#include "programs/png_writer.h"
 
 using namespace s3d;
 

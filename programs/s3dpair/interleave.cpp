@@ -1,4 +1,4 @@
-#include "tools/pair/interleave.h"
+#include "programs/s3dpair/interleave.h"
 
 #include <stb_image_resize.h>
 

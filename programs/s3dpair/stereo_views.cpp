@@ -1,25 +1,16 @@
-#include "tools/pair/stereo_views.h"
+#include "programs/s3dpair/stereo_views.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <new>
-#include <stdexcept>
-#include <system_error>
 
-#include "platform/core/decode/decode_bmp.h"
 #include "platform/core/decode/decode_jpeg.h"
 #include "platform/core/decode/decode_png.h"
 #include "platform/core/decode/decode_tiff.h"
-#include "platform/core/native_path.h"
-#include "tools/pair/mp_index.h"
+#include "platform/core/decode/picture_file.h"
+#include "programs/s3dpair/mp_index.h"
 
 namespace {
-
-// The same cap s3dtool puts on a picture file.
-constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{512} << 20;
 
 bool fail(PairFailure& failure, PairExit code, std::string text) {
   failure.code = code;
@@ -27,62 +18,37 @@ bool fail(PairFailure& failure, PairExit code, std::string text) {
   return false;
 }
 
-bool readFile(const std::string& path, std::vector<std::uint8_t>& data, PairFailure& failure) {
-  std::error_code ec;
-  const std::filesystem::path native = nativePath(path);
-  const std::filesystem::file_status status = std::filesystem::status(native, ec);
-  if (!std::filesystem::exists(status)) return fail(failure, kPairUnreadable, path + ": no such file");
-  if (!std::filesystem::is_regular_file(status)) return fail(failure, kPairUnreadable, path + ": not a file");
-  const std::uintmax_t size = std::filesystem::file_size(native, ec);
-  if (ec) return fail(failure, kPairUnreadable, path + ": cannot be read");
-  if (size > kMaxFileBytes) return fail(failure, kPairBadPicture, path + ": file larger than 512 MiB");
-  std::FILE* f = openNativeFile(path, "rb");
-  if (!f) return fail(failure, kPairUnreadable, path + ": cannot be opened for reading");
-  bool ok = true;
-  try {
-    data.resize(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  } catch (const std::length_error&) {
-    ok = false;
-  }
-  const bool read = ok && (size == 0 || std::fread(data.data(), 1, data.size(), f) == data.size());
-  std::fclose(f);
-  if (!ok) return fail(failure, kPairBadPicture, path + ": out of memory for the file");
-  if (!read) return fail(failure, kPairUnreadable, path + ": cannot be read");
-  return true;
+// The decoders s3dpair reads views with (BMP comes with the core's reader).
+const std::vector<DecodeFn>& pairDecoders() {
+  static const std::vector<DecodeFn> list = {&decodeJpeg, &decodePng, &decodeTiff};
+  return list;
 }
 
-using DecodeFn = DecodeResult (*)(const std::uint8_t*, std::size_t, Image&, std::string&);
+bool readFile(const std::string& path, std::vector<std::uint8_t>& data, PairFailure& failure) {
+  std::string why;
+  switch (readPictureFile(path, data, why)) {
+    case PictureLoad::Loaded:
+      return true;
+    case PictureLoad::Unreadable:
+      return fail(failure, kPairUnreadable, path + ": " + why);
+    case PictureLoad::Refused:
+      break;
+  }
+  return fail(failure, kPairBadPicture, path + ": " + why);
+}
 
-// Decodes BMP, JPEG, PNG or TIFF by content, whole: a picture the decoder
-// could read only in part is refused, as half a view would pass for a
-// picture.
+// Decodes by content, whole: a picture the decoder could read only in part
+// is refused, as half a view would pass for a picture.
 bool decodeWhole(const std::uint8_t* data, std::size_t size, const std::string& what, Image& image,
                  PairFailure& failure) {
-  std::string known;
-  for (DecodeFn fn : {&decodeBmp, &decodeJpeg, &decodePng, &decodeTiff}) {
+  std::string why;
+  if (decodePicture(data, size, pairDecoders(), image, why) != PictureLoad::Loaded)
+    return fail(failure, kPairBadPicture, what + ": " + why);
+  if (image.partial) {
     image = Image{};
-    std::string why;
-    DecodeResult result = DecodeResult::Refused;
-    try {
-      result = fn(data, size, image, why);
-    } catch (const std::exception&) {
-      why = "the decoder failed";
-    }
-    if (result == DecodeResult::Decoded) {
-      if (image.partial) return fail(failure, kPairBadPicture, what + ": damaged picture (" + why + ")");
-      if (image.width <= 0 || image.height <= 0 ||
-          image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
-        return fail(failure, kPairBadPicture, what + ": the decoder gave no picture");
-      for (s3d::Pixel& p : image.pixels) p &= 0xFFFFFFu;
-      return true;
-    }
-    if (known.empty() && result == DecodeResult::Refused) known = why;
+    return fail(failure, kPairBadPicture, what + ": damaged picture (" + why + ")");
   }
-  image = Image{};
-  return fail(failure, kPairBadPicture,
-              what + ": " + (known.empty() ? "not a BMP, JPEG, TIFF or PNG picture" : known));
+  return true;
 }
 
 bool endsWith(const std::string& name, const char* tail) {

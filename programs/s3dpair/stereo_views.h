@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/decode/image.h"
-#include "tools/pair/pair_failure.h"
+#include "programs/s3dpair/pair_failure.h"
 
 enum class PairLayout { Auto, Mpo, Jps, Sbs, SbsHalf, Tb, TbHalf };
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/core/decode/image.h"
-#include "tools/pair/stereo_views.h"
+#include "programs/s3dpair/stereo_views.h"
 
 constexpr int kPairMaxWidth = 800;
 constexpr int kPairMaxHeight = 600;

@@ -1,5 +1,5 @@
 // s3dpair's options: every option the tool takes is added here.
-#include "command_line/s3dpair_options.h"
+#include "programs/s3dpair/options.h"
 
 #include "command_line/parser.h"
 

@@ -8,14 +8,14 @@
 #include <system_error>
 #include <vector>
 
-#include "command_line/s3dpair_options.h"
+#include "programs/s3dpair/options.h"
 #include "platform/core/native_path.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "tools/pair/interleave.h"
-#include "tools/pair/pair_failure.h"
-#include "tools/pair/stereo_views.h"
-#include "tools/png_writer.h"
+#include "programs/s3dpair/interleave.h"
+#include "programs/s3dpair/pair_failure.h"
+#include "programs/s3dpair/stereo_views.h"
+#include "programs/png_writer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // offset (0 for the first picture, the file's own start), two dependent
 // picture numbers. Every number read is checked against the bytes there
 // are before it is used.
-#include "tools/pair/mp_index.h"
+#include "programs/s3dpair/mp_index.h"
 
 #include <algorithm>
 

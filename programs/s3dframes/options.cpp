@@ -1,5 +1,5 @@
 // s3dframes' options: every option the tool takes is added here.
-#include "command_line/s3dframes_options.h"
+#include "programs/s3dframes/options.h"
 
 #include <cstdint>
 
@@ -27,9 +27,7 @@ CommandLineOutcome readS3dframesCommandLine(const std::vector<std::string>& args
                    "in DIR: present.png, the presented frame, then frame-000.png, frame-001.png, ...");
   line.version = std::string("s3dframes ") + S3D_VERSION;
   CLI::App& app = line.app;
-  std::string names;
-  for (const std::string& n : effects) names += (names.empty() ? "" : ", ") + n;
-  app.add_option("--effect", o.effect, "the effect:\n" + names)->type_name("NAME")->required()->check(oneOf(effects));
+  addEffect(line, o.effect, "the effect", effects)->required();
   app.add_option("--out", o.out, "the folder for the PNG files; made if missing")
       ->type_name("DIR")
       ->required()
