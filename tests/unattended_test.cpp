@@ -290,9 +290,9 @@ TEST_F(UnattendedTest, AnUnattendedRunNeverWaitsForABox) {
     headless::reset(keepingFrames());
     // The report is written either way, with what was said in its problems.
     const std::string json = fileText(report);
-    std::smatch flips;
-    ASSERT_TRUE(std::regex_search(json, flips, std::regex("\"flips\": (\\d+),"))) << json.substr(0, 600);
-    EXPECT_LE(std::stoull(flips[1]), c.maxFlips);
+    const std::size_t flips = json.find("\"flips\": ");
+    ASSERT_NE(flips, std::string::npos) << json.substr(0, 600);
+    EXPECT_LE(std::stoull(json.substr(flips + 9)), c.maxFlips);
     if (c.fault)
       EXPECT_NE(json.find("\"problems\": {\"messages\": [\"Can not open source window\"]"), std::string::npos);
     else
