@@ -139,10 +139,12 @@ void effectChoiceBench(benchmark::State& state, const std::string& picture, int 
 
 void BM_EffectChoice_Png1024(benchmark::State& s) { effectChoiceBench(s, bench::pictures().png1024, 718); }
 void BM_EffectChoice_Jpeg1024(benchmark::State& s) { effectChoiceBench(s, bench::pictures().jpeg1024, 718); }
-void BM_EffectChoice_Png2000(benchmark::State& s) { effectChoiceBench(s, bench::pictures().png2000, 1401); }
+// 2000 x 1500 and 4000 x 3000 are both fitted whole into the 1280 x 1024
+// back buffer: 1280 columns, and one strip more.
+void BM_EffectChoice_Png2000(benchmark::State& s) { effectChoiceBench(s, bench::pictures().png2000, 1281); }
 BENCHMARK(BM_EffectChoice_Png1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EffectChoice_Jpeg1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-void BM_EffectChoice_Jpeg4000(benchmark::State& s) { effectChoiceBench(s, bench::pictures().jpeg4000, 2801); }
+void BM_EffectChoice_Jpeg4000(benchmark::State& s) { effectChoiceBench(s, bench::pictures().jpeg4000, 1281); }
 BENCHMARK(BM_EffectChoice_Png2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EffectChoice_Jpeg4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
